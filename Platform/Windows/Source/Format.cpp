@@ -1,0 +1,255 @@
+#include "Windows.h"
+#include "TextConversion.h"
+
+// wsprintf is called from inside the allocator, so nothing here allocates, takes a lock or
+// reads the locale: the output goes straight into the caller's buffer.
+
+// wsprintf's own limit, terminator included.
+constexpr int OutputLimit = 1024;
+
+namespace
+{
+// Stores characters until the limit and drops the rest.
+struct Output
+{
+	LPSTR Buffer;
+	int Length;
+
+	void Put(CHAR Character)
+	{
+		if (Length < OutputLimit - 1)
+			Buffer[Length++] = Character;
+	}
+
+	void Repeat(CHAR Character, int Count)
+	{
+		for (; Count > 0 && Length < OutputLimit - 1; --Count)
+			Buffer[Length++] = Character;
+	}
+};
+
+struct Conversion
+{
+	bool bLeft = false;   // '-': pad on the right
+	bool bZero = false;   // '0': pad with zeros
+	bool bPrefix = false; // '#': 0x or 0X before a non-zero hexadecimal value
+	int Width = 0;
+	int Precision = -1; // maximum characters of a string, minimum digits of a number
+	CHAR Size = '\0';   // 'h' or 'l'
+};
+} // namespace
+
+static void PadBefore(Output& Out, const Conversion& Spec, int Length)
+{
+	if (!Spec.bLeft)
+		Out.Repeat(Spec.bZero ? '0' : ' ', Spec.Width - Length);
+}
+
+static void PadAfter(Output& Out, const Conversion& Spec, int Length)
+{
+	if (Spec.bLeft)
+		Out.Repeat(' ', Spec.Width - Length);
+}
+
+static void PutNumber(Output& Out, const Conversion& Spec, uint64_t Magnitude, bool bNegative, unsigned Base,
+        bool bUpper, int MinDigits)
+{
+	const char* DigitSet = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+	CHAR Digits[24];
+	int DigitCount = 0;
+	do
+	{
+		Digits[DigitCount++] = DigitSet[Magnitude % Base];
+		Magnitude /= Base;
+	} while (Magnitude != 0);
+
+	const char* Prefix = bNegative ? "-" : "";
+	if (Base == 16 && Spec.bPrefix && !(DigitCount == 1 && Digits[0] == '0'))
+		Prefix = bUpper ? "0X" : "0x";
+	int PrefixLength = 0;
+	while (Prefix[PrefixLength])
+		++PrefixLength;
+	const int Zeros = MinDigits > DigitCount ? MinDigits - DigitCount : 0;
+	const int Length = PrefixLength + Zeros + DigitCount;
+
+	// Zero padding goes between the sign and the digits; space padding goes before the sign.
+	if (!Spec.bLeft && !Spec.bZero)
+		Out.Repeat(' ', Spec.Width - Length);
+	for (int Index = 0; Index < PrefixLength; ++Index)
+		Out.Put(Prefix[Index]);
+	if (!Spec.bLeft && Spec.bZero)
+		Out.Repeat('0', Spec.Width - Length);
+	Out.Repeat('0', Zeros);
+	while (DigitCount > 0)
+		Out.Put(Digits[--DigitCount]);
+	PadAfter(Out, Spec, Length);
+}
+
+static void PutNarrowString(Output& Out, const Conversion& Spec, LPCSTR String)
+{
+	if (!String)
+		String = "(null)";
+	int Length = 0;
+	while (String[Length] && (Spec.Precision < 0 || Length < Spec.Precision))
+		++Length;
+	PadBefore(Out, Spec, Length);
+	for (int Index = 0; Index < Length; ++Index)
+		Out.Put(String[Index]);
+	PadAfter(Out, Spec, Length);
+}
+
+// Reads one character of UTF-16, a surrogate pair counting as one; a lone surrogate is a
+// character of its own that no code page holds.
+static uint32_t NextCodePoint(LPCWSTR& Cursor)
+{
+	const uint32_t Unit = *Cursor++;
+	if (Unit >= 0xD800 && Unit < 0xDC00 && *Cursor >= 0xDC00 && *Cursor < 0xE000)
+		return 0x10000 + ((Unit - 0xD800) << 10) + (*Cursor++ - 0xDC00);
+	return Unit;
+}
+
+// UTF-16 goes out as Windows-1252, one '?' for each character the code page lacks.
+static void PutWideString(Output& Out, const Conversion& Spec, LPCWSTR String)
+{
+	if (!String)
+	{
+		PutNarrowString(Out, Spec, nullptr);
+		return;
+	}
+	int Length = 0;
+	for (LPCWSTR Cursor = String; *Cursor && (Spec.Precision < 0 || Length < Spec.Precision); ++Length)
+		NextCodePoint(Cursor);
+	PadBefore(Out, Spec, Length);
+	LPCWSTR Cursor = String;
+	for (int Index = 0; Index < Length; ++Index)
+		Out.Put(WideToAnsi(NextCodePoint(Cursor)));
+	PadAfter(Out, Spec, Length);
+}
+
+static void PutCharacter(Output& Out, const Conversion& Spec, CHAR Character)
+{
+	PadBefore(Out, Spec, 1);
+	Out.Put(Character);
+	PadAfter(Out, Spec, 1);
+}
+
+int wvsprintfA(LPSTR Buffer, LPCSTR Format, va_list Arguments)
+{
+	if (!Buffer)
+		return 0;
+	Output Out = {Buffer, 0};
+	va_list Remaining;
+	va_copy(Remaining, Arguments);
+	const char* Cursor = Format ? Format : "";
+	while (*Cursor)
+	{
+		if (*Cursor != '%')
+		{
+			Out.Put(*Cursor++);
+			continue;
+		}
+		++Cursor;
+
+		Conversion Spec;
+		for (;; ++Cursor)
+		{
+			if (*Cursor == '-')
+				Spec.bLeft = true;
+			else if (*Cursor == '0')
+				Spec.bZero = true;
+			else if (*Cursor == '#')
+				Spec.bPrefix = true;
+			else
+				break;
+		}
+		// Widths and precisions past the limit pad no further, so they stop growing there.
+		for (; *Cursor >= '0' && *Cursor <= '9'; ++Cursor)
+		{
+			if (Spec.Width < OutputLimit)
+				Spec.Width = Spec.Width * 10 + (*Cursor - '0');
+		}
+		if (*Cursor == '.')
+		{
+			Spec.Precision = 0;
+			for (++Cursor; *Cursor >= '0' && *Cursor <= '9'; ++Cursor)
+			{
+				if (Spec.Precision < OutputLimit)
+					Spec.Precision = Spec.Precision * 10 + (*Cursor - '0');
+			}
+		}
+		if (*Cursor == 'h' || *Cursor == 'l')
+			Spec.Size = *Cursor++;
+		const CHAR Type = *Cursor;
+		if (Type == '\0')
+			break;
+		++Cursor;
+
+		// 'l' changes no integer: a Windows long is 32 bits, like the int it is passed as.
+		const int MinDigits = Spec.Precision > 0 ? Spec.Precision : 1;
+		switch (Type)
+		{
+		case 'd':
+		case 'i':
+		{
+			int32_t Value = va_arg(Remaining, int);
+			if (Spec.Size == 'h')
+				Value = int16_t(Value);
+			const uint64_t Magnitude = Value < 0 ? uint64_t(-int64_t(Value)) : uint64_t(Value);
+			PutNumber(Out, Spec, Magnitude, Value < 0, 10, false, MinDigits);
+			break;
+		}
+		case 'u':
+		case 'x':
+		case 'X':
+		{
+			uint32_t Value = va_arg(Remaining, unsigned int);
+			if (Spec.Size == 'h')
+				Value = uint16_t(Value);
+			PutNumber(Out, Spec, Value, false, Type == 'u' ? 10 : 16, Type == 'X', MinDigits);
+			break;
+		}
+		case 'p':
+		{
+			const uintptr_t Value = uintptr_t(va_arg(Remaining, void*));
+			PutNumber(Out, Spec, Value, false, 16, true, int(2 * sizeof(void*)));
+			break;
+		}
+		// In the ANSI version the lower-case letters are 8-bit and the upper-case ones UTF-16;
+		// 'h' and 'l' pick 8-bit and UTF-16 whatever the case.
+		case 'c':
+		case 'C':
+		{
+			const int Value = va_arg(Remaining, int);
+			const bool bWide = Spec.Size == 'l' || (Type == 'C' && Spec.Size != 'h');
+			PutCharacter(Out, Spec, bWide ? WideToAnsi(WCHAR(Value)) : CHAR(Value));
+			break;
+		}
+		case 's':
+		case 'S':
+		{
+			const bool bWide = Spec.Size == 'l' || (Type == 'S' && Spec.Size != 'h');
+			if (bWide)
+				PutWideString(Out, Spec, va_arg(Remaining, LPCWSTR));
+			else
+				PutNarrowString(Out, Spec, va_arg(Remaining, LPCSTR));
+			break;
+		}
+		default:
+			// '%%', and any letter that is no conversion, stands for itself.
+			Out.Put(Type);
+			break;
+		}
+	}
+	va_end(Remaining);
+	Buffer[Out.Length] = '\0';
+	return Out.Length;
+}
+
+int wsprintfA(LPSTR Buffer, LPCSTR Format, ...)
+{
+	va_list Arguments;
+	va_start(Arguments, Format);
+	const int Length = wvsprintfA(Buffer, Format, Arguments);
+	va_end(Arguments);
+	return Length;
+}

@@ -1,0 +1,116 @@
+#include "Windows.h"
+#include "TextConversion.h"
+
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fstream>
+#include <link.h>
+#include <unistd.h>
+
+// glibc's dlopen handle is the library's link_map, so a value counts as a module only when it
+// is one of the loaded maps; nothing is read through a value that is not.
+static const link_map* FindLoadedModule(HMODULE Module)
+{
+	void* Program = dlopen(nullptr, RTLD_LAZY);
+	link_map* Map = nullptr;
+	if (!Program || dlinfo(Program, RTLD_DI_LINKMAP, &Map) != 0)
+		Map = nullptr;
+	while (Map && Map != Module)
+		Map = Map->l_next;
+	if (Program)
+		dlclose(Program);
+	return Map;
+}
+
+static bool ReadExecutablePath(std::string& Out)
+{
+	std::string Path(PATH_MAX, '\0');
+	for (;;)
+	{
+		const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size());
+		if (Length < 0)
+			return false;
+		if (size_t(Length) < Path.size())
+		{
+			Path.resize(size_t(Length));
+			Out = Path;
+			return true;
+		}
+		Path.resize(Path.size() * 2);
+	}
+}
+
+// The kernel names every mapped file by its absolute path, whatever the name given to dlopen.
+static bool FindMappedPath(const void* Address, std::string& Out)
+{
+	std::ifstream Maps("/proc/self/maps");
+	const uintptr_t Wanted = uintptr_t(Address);
+	std::string Line;
+	while (std::getline(Maps, Line))
+	{
+		char* End = nullptr;
+		const uintptr_t Start = uintptr_t(strtoull(Line.c_str(), &End, 16));
+		if (*End != '-')
+			continue;
+		const uintptr_t Stop = uintptr_t(strtoull(End + 1, nullptr, 16));
+		const size_t Slash = Line.find('/');
+		if (Wanted >= Start && Wanted < Stop && Slash != std::string::npos)
+		{
+			Out = Line.substr(Slash);
+			return true;
+		}
+	}
+	return false;
+}
+
+static DWORD FindModulePath(HMODULE Module, std::string& Out)
+{
+	const link_map* Map = Module ? FindLoadedModule(Module) : nullptr;
+	if (Module && !Map)
+		return ERROR_MOD_NOT_FOUND;
+	bool bFound = false;
+	// The program's own map has an empty name; a library keeps the name dlopen resolved,
+	// which is relative when the caller passed a relative path.
+	if (!Map || !Map->l_name || Map->l_name[0] == '\0')
+		bFound = ReadExecutablePath(Out);
+	else if (Map->l_name[0] == '/')
+	{
+		Out = Map->l_name;
+		bFound = true;
+	}
+	else
+		bFound = FindMappedPath(Map->l_ld, Out);
+	return bFound ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+}
+
+DWORD GetModuleFileNameW(HMODULE Module, LPWSTR FileName, DWORD Size)
+{
+	if (!FileName && Size > 0)
+	{
+		SetLastError(ERROR_INVALID_PARAMETER);
+		return 0;
+	}
+	std::string Path;
+	const DWORD Error = FindModulePath(Module, Path);
+	if (Error != ERROR_SUCCESS)
+	{
+		SetLastError(Error);
+		return 0;
+	}
+	const std::u16string WidePath = Utf8ToUtf16(Path);
+	if (WidePath.size() < Size)
+	{
+		WidePath.copy(FileName, WidePath.size());
+		FileName[WidePath.size()] = u'\0';
+		return DWORD(WidePath.size());
+	}
+	// Too short: Windows stores what fits with a terminator and answers with the buffer size.
+	if (Size > 0)
+	{
+		WidePath.copy(FileName, Size - 1);
+		FileName[Size - 1] = u'\0';
+	}
+	SetLastError(ERROR_INSUFFICIENT_BUFFER);
+	return Size;
+}
