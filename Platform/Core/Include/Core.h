@@ -1,0 +1,14 @@
+// The engine's Core module: types, allocator, arrays, strings, names, output
+// devices, objects and script.
+#pragma once
+
+#include "CoreTypes.h"
+#include "FMalloc.h"
+#include "UnArray.h"
+#include "UnName.h"
+#include "UnObject.h"
+#include "UnOutputDevice.h"
+#include "UnScript.h"
+
+// Prepares the object system; the launcher calls it once before it loads a module.
+CORE_API void appInit();

@@ -1,0 +1,612 @@
+// Objects, properties, structures, classes and packages.
+#include "Core.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// Built on first use and never freed: objects are unregistered from them while
+// the process exits, after ordinary globals may be gone.
+static std::unordered_set<const UObject*>& LiveObjects()
+{
+	static auto* Set = new std::unordered_set<const UObject*>;
+	return *Set;
+}
+
+static std::vector<UProperty*>& AllProperties()
+{
+	static auto* List = new std::vector<UProperty*>;
+	return *List;
+}
+
+static std::vector<UFunction*>& AllFunctions()
+{
+	static auto* List = new std::vector<UFunction*>;
+	return *List;
+}
+
+static std::vector<void*>& LoadedModules()
+{
+	static auto* List = new std::vector<void*>;
+	return *List;
+}
+
+static UPackage* GTransientPackage = nullptr;
+
+// UObject.
+
+UObject::~UObject()
+{
+	ConditionalDestroy();
+	if (GObjObjects.IsValidIndex(Index) && GObjObjects(Index) == this)
+		GObjObjects(Index) = nullptr;
+	LiveObjects().erase(this);
+}
+
+void UObject::AddToObjectTable()
+{
+	Index = GObjObjects.AddItem(this);
+	LiveObjects().insert(this);
+}
+
+void* UObject::operator new(size_t Size, UObject* Outer, FName Name, DWORD SetFlags)
+{
+	// Only the class-specific forms know the class; this one makes plain objects.
+	return StaticAllocateObject(UObject::StaticClass(), Outer, Name, SetFlags);
+}
+
+void UObject::operator delete(void* Object, size_t Size)
+{
+	appFree(Object);
+}
+
+void UObject::operator delete(void* Object, UObject* Outer, FName Name, DWORD SetFlags)
+{
+	appFree(Object);
+}
+
+void UObject::Destroy() {}
+
+UBOOL UObject::ConditionalDestroy()
+{
+	if (ObjectFlags & RF_Destroyed)
+		return 0;
+	ObjectFlags |= RF_Destroyed;
+	Destroy();
+	return 1;
+}
+
+UBOOL UObject::IsA(UClass* SomeBase) const
+{
+	for (UClass* Cls = Class; Cls; Cls = Cls->GetSuperClass())
+		if (Cls == SomeBase)
+			return 1;
+	return SomeBase == nullptr;
+}
+
+FString UObject::GetPathName() const
+{
+	FString Result = Outer ? Outer->GetPathName() + TEXT(".") : FString();
+	return Result + GetName();
+}
+
+UFunction* UObject::FindFunction(FName InName) const
+{
+	for (UClass* Cls = Class; Cls; Cls = Cls->GetSuperClass())
+		for (UFunction* Function : Cls->Functions)
+			if (Function->FriendlyName == InName)
+				return Function;
+	return nullptr;
+}
+
+UFunction* UObject::FindFunctionChecked(FName InName) const
+{
+	UFunction* Function = FindFunction(InName);
+	if (!Function)
+		appErrorf(TEXT("Failed to find function %s in %s"), *InName, *GetPathName());
+	return Function;
+}
+
+void UObject::NetDirty(UProperty* Property)
+{
+	NetDirtyCount++;
+}
+
+UBOOL UObject::IsValidObject(const UObject* Object)
+{
+	return Object && LiveObjects().count(Object) && !(Object->ObjectFlags & RF_Destroyed);
+}
+
+// Copies the defaults of Class into Memory, strings and arrays as copies of their own.
+static void CopyDefaults(UClass* Class, BYTE* Memory)
+{
+	BYTE* Defaults = Class->GetDefaults();
+	std::memcpy(Memory, Defaults, Class->GetPropertiesSize());
+	for (UStruct* Struct = Class; Struct; Struct = Struct->GetSuperStruct())
+		for (UProperty* Property : Struct->Properties)
+			if (Property->Kind == CPT_String || Property->Kind == CPT_Array || Property->Kind == CPT_Struct)
+			{
+				std::memset(Memory + Property->Offset, 0, Property->ElementSize);
+				Property->CopyCompleteValue(Memory + Property->Offset, Defaults + Property->Offset);
+			}
+}
+
+// Objects created without a name are named after their class and a running number.
+static FName MakeUniqueObjectName(UClass* Class)
+{
+	static std::vector<INT> Counters;
+	INT Key = Class->GetFName().GetIndex();
+	if (INT(Counters.size()) <= Key)
+		Counters.resize(Key + 1);
+	TCHAR Text[NAME_SIZE];
+	INT Length = 0;
+	for (const TCHAR* P = Class->GetName(); *P && Length < NAME_SIZE - 12; P++)
+		Text[Length++] = *P;
+	char Digits[12];
+	INT Count = std::snprintf(Digits, sizeof(Digits), "%d", Counters[Key]++);
+	for (INT I = 0; I < Count; I++)
+		Text[Length++] = TCHAR(Digits[I]);
+	Text[Length] = 0;
+	return FName(Text, FNAME_Add);
+}
+
+UObject* UObject::StaticAllocateObject(UClass* Class, UObject* InOuter, FName Name, DWORD SetFlags, UObject* Template,
+        FOutputDevice* Error, UObject* Ptr, UObject* SubobjectRoot)
+{
+	if (!Class)
+	{
+		Error->Logf(TEXT("StaticAllocateObject: no class"));
+		return nullptr;
+	}
+	INT Size = Class->GetPropertiesSize();
+	BYTE* Memory = Ptr ? (BYTE*)Ptr : (BYTE*)appMalloc(Size, Class->GetName());
+	if (!Memory)
+	{
+		Error->Logf(TEXT("Out of memory allocating a %s"), Class->GetName());
+		return nullptr;
+	}
+	CopyDefaults(Class, Memory);
+	UObject* Object = (UObject*)Memory;
+	Object->HashNext = nullptr;
+	Object->StateFrame = nullptr;
+	Object->Linker = nullptr;
+	Object->LinkerIndex = INDEX_NONE;
+	Object->Outer = InOuter;
+	Object->ObjectFlags = SetFlags;
+	Object->Name = Name.IsNone() ? MakeUniqueObjectName(Class) : Name;
+	Object->Class = Class;
+	Object->NetDirtyCount = 0;
+	Object->AddToObjectTable();
+	return Object;
+}
+
+UObject* UObject::StaticConstructObject(
+        UClass* Class, UObject* InOuter, FName Name, DWORD SetFlags, UObject* Template, FOutputDevice* Error)
+{
+	UObject* Object = StaticAllocateObject(Class, InOuter, Name, SetFlags, Template, Error);
+	if (Object && Class->ClassConstructor)
+		Class->ClassConstructor(Object);
+	return Object;
+}
+
+UObject* UObject::StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name)
+{
+	FName Found(Name, FNAME_Find);
+	if (Found.IsNone())
+		return nullptr;
+	for (UObject* Object : GObjObjects)
+		if (Object && Object->Name == Found && Object->Outer == InOuter && (!Class || Object->IsA(Class)))
+			return Object;
+	return nullptr;
+}
+
+UPackage* UObject::CreatePackage(UObject* InOuter, const TCHAR* PackageName)
+{
+	if (UPackage* Existing = (UPackage*)StaticFindObject(UPackage::StaticClass(), InOuter, PackageName))
+		return Existing;
+	return ConstructObject<UPackage>(
+	        UPackage::StaticClass(), InOuter, FName(PackageName, FNAME_Add), RF_Public | RF_Standalone);
+}
+
+UPackage* UObject::GetTransientPackage()
+{
+	return GTransientPackage;
+}
+
+void UObject::StaticInit()
+{
+	if (GTransientPackage)
+		return;
+	GTransientPackage = CreatePackage(nullptr, TEXT("Transient"));
+	GTransientPackage->SetFlags(RF_Transient);
+	GSys = ConstructObject<USystem>(USystem::StaticClass(), GTransientPackage, FName(TEXT("System"), FNAME_Add),
+	        RF_Public | RF_Standalone | RF_Transient);
+	// Classes built before the object system was up get their packages now.
+	for (UObject* Object : GObjObjects)
+		if (Object && Object->Class == UClass::StaticClass() && !Object->Outer)
+			Object->Outer = CreatePackage(nullptr, ((UClass*)Object)->GetPackageName());
+}
+
+// UProperty.
+
+UProperty::UProperty(FName InName, EPropertyKind InKind, INT InOffset, DWORD InFlags)
+    : Name(InName), Kind(InKind), Offset(InOffset), ElementSize(KindSize(InKind)), BitMask(1), PropertyFlags(InFlags),
+      Inner(nullptr), Struct(nullptr)
+{
+	Id = INT(AllProperties().size());
+	AllProperties().push_back(this);
+}
+
+UProperty* UProperty::FromId(INT Id)
+{
+	if (Id < 0 || Id >= INT(AllProperties().size()))
+		appErrorf(TEXT("Unknown property %i in script code"), Id);
+	return AllProperties()[Id];
+}
+
+INT UProperty::KindSize(EPropertyKind Kind)
+{
+	switch (Kind)
+	{
+	case CPT_Byte:
+		return 1;
+	case CPT_Int:
+	case CPT_Bool:
+	case CPT_Float:
+		return 4;
+	case CPT_Object:
+		return sizeof(UObject*);
+	case CPT_Name:
+		return sizeof(FName);
+	case CPT_String:
+		return sizeof(FString);
+	case CPT_Array:
+		return sizeof(FArray);
+	case CPT_Struct:
+		return 0;
+	}
+	return 0;
+}
+
+// An FArray whose element layout a property describes.
+struct FScriptArray : public FArray
+{
+	using FArray::Data;
+};
+
+void UProperty::CopyCompleteValue(void* Dest, const void* Src) const
+{
+	if (Dest == Src)
+		return;
+	switch (Kind)
+	{
+	case CPT_String:
+		*(FString*)Dest = *(const FString*)Src;
+		return;
+	case CPT_Array:
+	{
+		FScriptArray* To = (FScriptArray*)Dest;
+		const FScriptArray* From = (const FScriptArray*)Src;
+		DestroyValue(Dest);
+		INT Count = From->Num();
+		To->Empty(Inner->ElementSize, Count);
+		To->AddZeroed(Inner->ElementSize, Count);
+		for (INT I = 0; I < Count; I++)
+			Inner->CopyCompleteValue((BYTE*)To->GetData() + I * Inner->ElementSize,
+			        (const BYTE*)From->GetData() + I * Inner->ElementSize);
+		return;
+	}
+	case CPT_Struct:
+		Struct->CopyValue((BYTE*)Dest, (const BYTE*)Src);
+		return;
+	default:
+		std::memcpy(Dest, Src, ElementSize);
+		return;
+	}
+}
+
+void UProperty::DestroyValue(void* Dest) const
+{
+	switch (Kind)
+	{
+	case CPT_String:
+		((FString*)Dest)->~FString();
+		std::memset(Dest, 0, sizeof(FString));
+		return;
+	case CPT_Array:
+	{
+		FScriptArray* Array = (FScriptArray*)Dest;
+		for (INT I = 0; I < Array->Num(); I++)
+			Inner->DestroyValue((BYTE*)Array->GetData() + I * Inner->ElementSize);
+		Array->Empty(Inner->ElementSize, 0);
+		return;
+	}
+	case CPT_Struct:
+		Struct->DestroyValue((BYTE*)Dest);
+		return;
+	default:
+		return;
+	}
+}
+
+UBOOL UProperty::Identical(const void* A, const void* B) const
+{
+	switch (Kind)
+	{
+	case CPT_String:
+		return std::u16string(**(const FString*)A) == std::u16string(**(const FString*)B);
+	case CPT_Array:
+	{
+		const FScriptArray* X = (const FScriptArray*)A;
+		const FScriptArray* Y = (const FScriptArray*)B;
+		if (X->Num() != Y->Num())
+			return 0;
+		for (INT I = 0; I < X->Num(); I++)
+			if (!Inner->Identical((const BYTE*)X->GetData() + I * Inner->ElementSize,
+			            (const BYTE*)Y->GetData() + I * Inner->ElementSize))
+				return 0;
+		return 1;
+	}
+	case CPT_Struct:
+		for (UProperty* Property : Struct->Properties)
+			if (!Property->Identical((const BYTE*)A + Property->Offset, (const BYTE*)B + Property->Offset))
+				return 0;
+		return 1;
+	case CPT_Bool:
+		return ((*(const DWORD*)A & BitMask) != 0) == ((*(const DWORD*)B & BitMask) != 0);
+	default:
+		return std::memcmp(A, B, ElementSize) == 0;
+	}
+}
+
+// UStruct.
+
+UStruct::UStruct(UStruct* InSuperStruct, INT InSize) : SuperStruct(InSuperStruct), PropertiesSize(InSize) {}
+
+UStruct::~UStruct() {}
+
+UBOOL UStruct::IsChildOf(const UStruct* SomeBase) const
+{
+	for (const UStruct* Struct = this; Struct; Struct = Struct->SuperStruct)
+		if (Struct == SomeBase)
+			return 1;
+	return 0;
+}
+
+static UProperty* AddPropertyTo(UStruct* Owner, UProperty* Property)
+{
+	if (Property->Offset < 0 || Property->Offset + Property->ElementSize > Owner->PropertiesSize)
+		appErrorf(TEXT("Property %s does not fit in %s"), *Property->Name, Owner->GetName());
+	Owner->Properties.AddItem(Property);
+	return Property;
+}
+
+UProperty* UStruct::AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset, DWORD Flags)
+{
+	return AddPropertyTo(this, new UProperty(FName(InName, FNAME_Add), Kind, Offset, Flags));
+}
+
+UProperty* UStruct::AddBoolProperty(const TCHAR* InName, INT Offset, DWORD BitMask, DWORD Flags)
+{
+	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Bool, Offset, Flags);
+	Property->BitMask = BitMask;
+	return AddPropertyTo(this, Property);
+}
+
+UProperty* UStruct::AddArrayProperty(const TCHAR* InName, INT Offset, UProperty* Inner, DWORD Flags)
+{
+	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Array, Offset, Flags);
+	Property->Inner = Inner;
+	return AddPropertyTo(this, Property);
+}
+
+UProperty* UStruct::AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct, DWORD Flags)
+{
+	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Struct, Offset, Flags);
+	Property->Struct = Struct;
+	Property->ElementSize = Struct->PropertiesSize;
+	return AddPropertyTo(this, Property);
+}
+
+UProperty* UStruct::FindProperty(FName InName) const
+{
+	for (const UStruct* Struct = this; Struct; Struct = Struct->SuperStruct)
+		for (UProperty* Property : Struct->Properties)
+			if (Property->Name == InName)
+				return Property;
+	return nullptr;
+}
+
+void UStruct::CopyValue(BYTE* Dest, const BYTE* Src) const
+{
+	if (Dest == Src)
+		return;
+	DestroyValue(Dest);
+	std::memcpy(Dest, Src, PropertiesSize);
+	for (const UStruct* Struct = this; Struct; Struct = Struct->SuperStruct)
+		for (UProperty* Property : Struct->Properties)
+			if (Property->Kind == CPT_String || Property->Kind == CPT_Array || Property->Kind == CPT_Struct)
+			{
+				std::memset(Dest + Property->Offset, 0, Property->ElementSize);
+				Property->CopyCompleteValue(Dest + Property->Offset, Src + Property->Offset);
+			}
+}
+
+void UStruct::DestroyValue(BYTE* Dest) const
+{
+	for (const UStruct* Struct = this; Struct; Struct = Struct->SuperStruct)
+		for (UProperty* Property : Struct->Properties)
+			Property->DestroyValue(Dest + Property->Offset);
+}
+
+// UFunction.
+
+UFunction* UFunction::FromId(INT Id)
+{
+	if (Id < 0 || Id >= INT(AllFunctions().size()))
+		appErrorf(TEXT("Unknown function %i in script code"), Id);
+	return AllFunctions()[Id];
+}
+
+// UClass.
+
+UClass::UClass(ENativeConstructor, DWORD InSize, DWORD InClassFlags, UClass* InBaseClass, UClass* InWithinClass,
+        FGuid InGuid, const TCHAR* InNameStr, const TCHAR* InPackageName, const TCHAR* InConfigName, DWORD InFlags,
+        void (*InClassConstructor)(void*), void (UObject::*InClassStaticConstructor)())
+    : UStruct(InBaseClass, INT(InSize)), ClassFlags(InClassFlags), ClassWithin(InWithinClass), ClassGuid(InGuid),
+      PackageName(InPackageName, FNAME_Add), ConfigName(InConfigName, FNAME_Add), ClassConstructor(InClassConstructor),
+      ClassStaticConstructor(InClassStaticConstructor), Defaults(nullptr)
+{
+	HashNext = nullptr;
+	StateFrame = nullptr;
+	Linker = nullptr;
+	LinkerIndex = INDEX_NONE;
+	Outer = GTransientPackage ? CreatePackage(nullptr, InPackageName) : nullptr;
+	ObjectFlags = InFlags;
+	Name = FName(InNameStr, FNAME_Add);
+	Class = UClass::StaticClass();
+	NetDirtyCount = 0;
+	AddToObjectTable();
+}
+
+UClass::~UClass()
+{
+	if (Defaults)
+		appFree(Defaults);
+	Defaults = nullptr;
+}
+
+FString UClass::GetNameCPP() const
+{
+	bool bActor = false;
+	for (const UClass* Cls = this; Cls; Cls = Cls->GetSuperClass())
+		bActor |= std::u16string(Cls->GetName()) == u"Actor";
+	return FString(bActor ? TEXT("A") : TEXT("U")) + GetName();
+}
+
+// The defaults are built on first use: the super's defaults, then the class's
+// constructor and static constructor over them, as the engine does when it links
+// a class before its script defaults are loaded.
+BYTE* UClass::GetDefaults()
+{
+	if (Defaults)
+		return Defaults;
+	Defaults = (BYTE*)appMalloc(PropertiesSize, TEXT("Defaults"));
+	std::memset(Defaults, 0, PropertiesSize);
+	if (UClass* Super = GetSuperClass())
+		Super->CopyValue(Defaults, Super->GetDefaults());
+	// A class that cannot be constructed (an abstract one) has no default object:
+	// its defaults stay plain memory that subclasses start from.
+	if (!ClassConstructor)
+		return Defaults;
+	ClassConstructor(Defaults);
+	UObject* Object = (UObject*)Defaults;
+	Object->Index = INDEX_NONE;
+	Object->HashNext = nullptr;
+	Object->StateFrame = nullptr;
+	Object->Linker = nullptr;
+	Object->LinkerIndex = INDEX_NONE;
+	Object->Outer = Outer;
+	Object->ObjectFlags = RF_Public | RF_Native;
+	Object->Name = FName(*(FString(TEXT("Default__")) + GetName()), FNAME_Add);
+	Object->Class = this;
+	Object->NetDirtyCount = 0;
+	if (ClassStaticConstructor)
+		(Object->*ClassStaticConstructor)();
+	return Defaults;
+}
+
+void UClass::SetDefaultValue(UProperty* Property, const void* Value)
+{
+	BYTE* Memory = GetDefaults() + Property->Offset;
+	if (Property->Kind == CPT_Bool)
+	{
+		DWORD& Word = *(DWORD*)Memory;
+		Word = *(const UBOOL*)Value ? (Word | Property->BitMask) : (Word & ~Property->BitMask);
+		return;
+	}
+	Property->CopyCompleteValue(Memory, Value);
+}
+
+UFunction* UClass::DeclareFunction(const TCHAR* InName, DWORD InFunctionFlags, INT FrameSize)
+{
+	UFunction* Function =
+	        ConstructObject<UFunction>(UFunction::StaticClass(), this, FName(InName, FNAME_Add), RF_Public);
+	Function->SuperStruct = nullptr;
+	Function->PropertiesSize = FrameSize;
+	Function->FunctionFlags = InFunctionFlags;
+	Function->Func = nullptr;
+	Function->ParmsSize = 0;
+	Function->ReturnValueOffset = INDEX_NONE;
+	Function->FriendlyName = FName(InName, FNAME_Add);
+	Function->FunctionId = INT(AllFunctions().size());
+	AllFunctions().push_back(Function);
+	if (InFunctionFlags & FUNC_Native)
+	{
+		std::string Symbol = "int" + appToUtf8(*GetNameCPP()) + "exec" + appToUtf8(InName);
+		const Native* Exported = (const Native*)appFindModuleSymbol(Symbol.c_str());
+		if (!Exported)
+			appErrorf(TEXT("Can't bind to native %s: no module exports it"), *appFromUtf8(Symbol.c_str()));
+		Function->Func = *Exported;
+	}
+	Functions.AddItem(Function);
+	return Function;
+}
+
+// Natives and modules.
+
+static TArray<const Native*>& RegisteredNatives()
+{
+	static auto* List = new TArray<const Native*>;
+	return *List;
+}
+
+BYTE GRegisterNative(INT iNative, const Native& Func)
+{
+	RegisteredNatives().AddItem(&Func);
+	return 0;
+}
+
+const TArray<const Native*>& GetRegisteredNatives()
+{
+	return RegisteredNatives();
+}
+
+void* appLoadPackageModule(const char* Path, FString& Error)
+{
+	void* Handle = dlopen(Path, RTLD_NOW | RTLD_LOCAL);
+	if (!Handle)
+	{
+		Error = appFromUtf8(dlerror());
+		return nullptr;
+	}
+	typedef INT (*FDllMain)(void* Instance, DWORD Reason, void* Reserved);
+	FDllMain DllMain = (FDllMain)dlsym(Handle, "DllMain");
+	if (!DllMain)
+	{
+		Error = appFromUtf8((std::string(Path) + ": no DllMain").c_str());
+		dlclose(Handle);
+		return nullptr;
+	}
+	const DWORD ProcessAttach = 1;
+	if (!DllMain(Handle, ProcessAttach, nullptr))
+	{
+		Error = appFromUtf8((std::string(Path) + ": DllMain failed at process attach").c_str());
+		dlclose(Handle);
+		return nullptr;
+	}
+	LoadedModules().push_back(Handle);
+	return Handle;
+}
+
+void* appFindModuleSymbol(const char* Symbol)
+{
+	for (void* Handle : LoadedModules())
+		if (void* Address = dlsym(Handle, Symbol))
+			return Address;
+	return dlsym(RTLD_DEFAULT, Symbol);
+}
