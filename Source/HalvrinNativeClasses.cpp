@@ -1,0 +1,36 @@
+// The package's entry point, its name constant, and the registration of every
+// class and native with the engine: the natives first, then the classes, each in
+// the package's registration order.
+#include "HalvrinNative.h"
+
+#include "StartupRegistry.h"
+#include "UHalvrinGameEngine.h"
+#include "Windows.h"
+
+extern "C" HALVRIN_API const TCHAR GPackage[] = TEXT("HalvrinNative");
+
+static bool RegisterPackageNames(HINSTANCE Instance);
+static StartupRegistrar PackageNamesRegistrar("Source\\HalvrinNativeClasses", &RegisterPackageNames);
+
+// Empty until process attach gives it its name.
+FName HALVRINNATIVE_AlterDest;
+
+static bool RegisterPackageNames(HINSTANCE Instance)
+{
+	HALVRINNATIVE_AlterDest = FName(TEXT("AlterDest"), FNAME_Intrinsic);
+	return true;
+}
+
+extern "C" HALVRIN_API BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Reserved)
+{
+	if (Reason != DLL_PROCESS_ATTACH)
+		return TRUE;
+	return GetStartupRegistry().RunAll(Instance) ? TRUE : FALSE;
+}
+
+// Natives.
+IMPLEMENT_HALVRIN_NATIVE(UHalvrinGameEngine, GetEngine)
+
+// Classes.
+IMPLEMENT_HALVRIN_CLASS(
+        UHalvrinGameEngine, 464, CLASS_Config | CLASS_Transient, "HalvrinGameEngine", &UEngine::StaticConstructor)

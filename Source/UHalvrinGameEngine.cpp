@@ -1,0 +1,18 @@
+// The package's game engine.
+#include "UHalvrinGameEngine.h"
+
+#include "NativeCalls.h"
+
+UHalvrinGameEngine* GEngineInstance = nullptr;
+
+void UHalvrinGameEngine::Init()
+{
+	UGameEngine::Init();
+	GEngineInstance = this;
+}
+
+void UHalvrinGameEngine::execGetEngine(FFrame& Stack, void* const Result)
+{
+	FinishParams(Stack);
+	SetResult<UObject*>(Result, GEngineInstance);
+}
