@@ -1,0 +1,61 @@
+// The game engine records itself at Init; GetEngine hands it to script.
+#include <gtest/gtest.h>
+
+#include "ScriptBuilder.h"
+#include "UHalvrinGameEngine.h"
+
+// Calls GetEngine through script on Target and returns what script received.
+static UObject* GetEngineThroughScript(UObject* Target)
+{
+	UClass* Class = UHalvrinGameEngine::StaticClass();
+	UFunction* GetEngine = Class->FindFunction(FName(TEXT("GetEngine"), FNAME_Find));
+	if (!GetEngine)
+		GetEngine = Class->DeclareFunction(TEXT("GetEngine"), FUNC_Native | FUNC_Final);
+	ScriptBuilder Script(Class);
+	UProperty* Engine = Script.Local(TEXT("Engine"), CPT_Object);
+	Script.Let(Script.Var(Engine), Script.Call(GetEngine, {}));
+	ScriptRun Run(Target, Script.Finish());
+	Run.Execute();
+	return Run.Get<UObject*>(Engine);
+}
+
+static UHalvrinGameEngine* NewEngine()
+{
+	return ConstructObject<UHalvrinGameEngine>(UHalvrinGameEngine::StaticClass());
+}
+
+TEST(UHalvrinGameEngine, GetEngineIsNoneBeforeInit)
+{
+	EXPECT_EQ(GetEngineThroughScript(NewEngine()), nullptr);
+}
+
+TEST(UHalvrinGameEngine, InitRunsTheGameEngineFirstThenRecordsItself)
+{
+	UHalvrinGameEngine* Engine = NewEngine();
+	UEngine* AsEngine = Engine;
+	AsEngine->Init();
+	EXPECT_EQ(Engine->InitCount, 1);
+	EXPECT_TRUE(Engine->bInitialized);
+	EXPECT_EQ(GEngineInstance, Engine);
+	UObject* Default = UHalvrinGameEngine::StaticClass()->GetDefaultObject();
+	for (UObject* Target : {(UObject*)Engine, (UObject*)NewEngine(), Default})
+		EXPECT_EQ(GetEngineThroughScript(Target), Engine);
+}
+
+TEST(UHalvrinGameEngine, LaterInitReplacesTheEngine)
+{
+	UHalvrinGameEngine* First = NewEngine();
+	UHalvrinGameEngine* Second = NewEngine();
+	First->Init();
+	Second->Init();
+	EXPECT_EQ(GetEngineThroughScript(First), Second);
+}
+
+TEST(UHalvrinGameEngine, KeepsTheEnginesStaticConstructorAndCommandInterface)
+{
+	UHalvrinGameEngine* Engine = NewEngine();
+	// The defaults come from the engine's static constructor.
+	EXPECT_EQ(Engine->CacheSizeMegs, 2);
+	FExec* Commands = Engine;
+	EXPECT_FALSE(Commands->Exec(TEXT("NOSUCHCOMMAND"), *GLog));
+}
