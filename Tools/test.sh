@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-deps.sh
-for Preset in default x86 asan fuzz; do
+for Preset in fuzz default x86 asan; do
 	echo "=== $Preset"
 	cmake --preset "$Preset" >/dev/null
 	cmake --build --preset "$Preset"
