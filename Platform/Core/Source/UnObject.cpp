@@ -121,6 +121,20 @@ UBOOL UObject::IsValidObject(const UObject* Object)
 	return Object && LiveObjects().count(Object) && !(Object->ObjectFlags & RF_Destroyed);
 }
 
+// Everything of the header but the object-table slot.
+static void SetObjectHeader(UObject* Object, UObject* Outer, DWORD Flags, FName Name, UClass* Class)
+{
+	Object->HashNext = nullptr;
+	Object->StateFrame = nullptr;
+	Object->Linker = nullptr;
+	Object->LinkerIndex = INDEX_NONE;
+	Object->Outer = Outer;
+	Object->ObjectFlags = Flags;
+	Object->Name = Name;
+	Object->Class = Class;
+	Object->NetDirtyCount = 0;
+}
+
 // Copies the defaults of Class into Memory, strings and arrays as copies of their own.
 static void CopyDefaults(UClass* Class, BYTE* Memory)
 {
@@ -171,15 +185,7 @@ UObject* UObject::StaticAllocateObject(UClass* Class, UObject* InOuter, FName Na
 	}
 	CopyDefaults(Class, Memory);
 	UObject* Object = (UObject*)Memory;
-	Object->HashNext = nullptr;
-	Object->StateFrame = nullptr;
-	Object->Linker = nullptr;
-	Object->LinkerIndex = INDEX_NONE;
-	Object->Outer = InOuter;
-	Object->ObjectFlags = SetFlags;
-	Object->Name = Name.IsNone() ? MakeUniqueObjectName(Class) : Name;
-	Object->Class = Class;
-	Object->NetDirtyCount = 0;
+	SetObjectHeader(Object, InOuter, SetFlags, Name.IsNone() ? MakeUniqueObjectName(Class) : Name, Class);
 	Object->AddToObjectTable();
 	return Object;
 }
@@ -461,15 +467,8 @@ UClass::UClass(ENativeConstructor, DWORD InSize, DWORD InClassFlags, UClass* InB
       PackageName(InPackageName, FNAME_Add), ConfigName(InConfigName, FNAME_Add), ClassConstructor(InClassConstructor),
       ClassStaticConstructor(InClassStaticConstructor), Defaults(nullptr)
 {
-	HashNext = nullptr;
-	StateFrame = nullptr;
-	Linker = nullptr;
-	LinkerIndex = INDEX_NONE;
-	Outer = GTransientPackage ? CreatePackage(nullptr, InPackageName) : nullptr;
-	ObjectFlags = InFlags;
-	Name = FName(InNameStr, FNAME_Add);
-	Class = UClass::StaticClass();
-	NetDirtyCount = 0;
+	SetObjectHeader(this, GTransientPackage ? CreatePackage(nullptr, InPackageName) : nullptr, InFlags,
+	        FName(InNameStr, FNAME_Add), UClass::StaticClass());
 	AddToObjectTable();
 }
 
@@ -506,15 +505,8 @@ BYTE* UClass::GetDefaults()
 	ClassConstructor(Defaults);
 	UObject* Object = (UObject*)Defaults;
 	Object->Index = INDEX_NONE;
-	Object->HashNext = nullptr;
-	Object->StateFrame = nullptr;
-	Object->Linker = nullptr;
-	Object->LinkerIndex = INDEX_NONE;
-	Object->Outer = Outer;
-	Object->ObjectFlags = RF_Public | RF_Native;
-	Object->Name = FName(*(FString(TEXT("Default__")) + GetName()), FNAME_Add);
-	Object->Class = this;
-	Object->NetDirtyCount = 0;
+	SetObjectHeader(
+	        Object, Outer, RF_Public | RF_Native, FName(*(FString(TEXT("Default__")) + GetName()), FNAME_Add), this);
 	if (ClassStaticConstructor)
 		(Object->*ClassStaticConstructor)();
 	return Defaults;

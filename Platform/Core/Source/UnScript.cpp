@@ -36,28 +36,29 @@ void FFrame::Step(UObject* Context, void* const Result)
 	Handler(Context, *this, Result);
 }
 
-INT FFrame::ReadInt()
+// Code holds its numbers unaligned.
+template <class T>
+static T ReadCode(BYTE*& Code)
 {
-	INT Value;
+	T Value;
 	std::memcpy(&Value, Code, sizeof(Value));
 	Code += sizeof(Value);
 	return Value;
+}
+
+INT FFrame::ReadInt()
+{
+	return ReadCode<INT>(Code);
 }
 
 FLOAT FFrame::ReadFloat()
 {
-	FLOAT Value;
-	std::memcpy(&Value, Code, sizeof(Value));
-	Code += sizeof(Value);
-	return Value;
+	return ReadCode<FLOAT>(Code);
 }
 
 INT FFrame::ReadWord()
 {
-	WORD Value;
-	std::memcpy(&Value, Code, sizeof(Value));
-	Code += sizeof(Value);
-	return Value;
+	return ReadCode<WORD>(Code);
 }
 
 BYTE FFrame::ReadByte()
