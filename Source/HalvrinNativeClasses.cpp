@@ -4,6 +4,7 @@
 #include "HalvrinNative.h"
 
 #include "StartupRegistry.h"
+#include "UGameFlags.h"
 #include "UHalvrinGameEngine.h"
 #include "Windows.h"
 
@@ -30,7 +31,16 @@ extern "C" HALVRIN_API BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Res
 
 // Natives.
 IMPLEMENT_HALVRIN_NATIVE(UHalvrinGameEngine, GetEngine)
+IMPLEMENT_HALVRIN_NATIVE(UGameFlags, ImportFlagsFromArray)
+IMPLEMENT_HALVRIN_NATIVE(UGameFlags, ExportFlagsToArray)
+IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetAllFlagIds)
+IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteExpiredFlags)
+IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteAllFlags)
+IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteFlag)
+IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetFlag)
+IMPLEMENT_HALVRIN_NATIVE(UGameFlags, SetFlag)
 
 // Classes.
 IMPLEMENT_HALVRIN_CLASS(
         UHalvrinGameEngine, 464, CLASS_Config | CLASS_Transient, "HalvrinGameEngine", &UEngine::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::StaticConstructor)
