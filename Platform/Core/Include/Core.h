@@ -1,8 +1,9 @@
 // The engine's Core module: types, allocator, arrays, strings, names, output
-// devices, objects and script.
+// devices, objects, script and the file manager.
 #pragma once
 
 #include "CoreTypes.h"
+#include "FFileManager.h"
 #include "FMalloc.h"
 #include "UnArray.h"
 #include "UnName.h"

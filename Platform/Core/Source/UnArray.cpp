@@ -49,6 +49,34 @@ INT FArray::Add(INT Count, INT ElementSize)
 	return Index;
 }
 
+UBOOL FArray::TryAdd(INT Count, INT ElementSize)
+{
+	if (Count < 0 || Count > INT_MAX - ArrayNum || SQWORD(ArrayNum + Count) * ElementSize > INT_MAX)
+		return 0;
+	const INT NewNum = ArrayNum + Count;
+	if (NewNum > ArrayMax)
+	{
+		// The slack of Add first, so that repeated appends stay linear; then exactly the
+		// room asked for, which may still fit where the slack does not.
+		const SQWORD Limit = INT_MAX / ElementSize;
+		const SQWORD WithSlack = SQWORD(NewNum) + 3 * SQWORD(NewNum) / 8 + 32;
+		const INT Wanted = INT(WithSlack < Limit ? WithSlack : Limit);
+		void* NewData = appRealloc(Data, DWORD(SQWORD(Wanted) * ElementSize), TEXT("FArray"));
+		INT NewMax = Wanted;
+		if (!NewData && Wanted != NewNum)
+		{
+			NewData = appRealloc(Data, DWORD(SQWORD(NewNum) * ElementSize), TEXT("FArray"));
+			NewMax = NewNum;
+		}
+		if (!NewData)
+			return 0;
+		Data = NewData;
+		ArrayMax = NewMax;
+	}
+	ArrayNum = NewNum;
+	return 1;
+}
+
 INT FArray::AddZeroed(INT ElementSize, INT Count)
 {
 	INT Index = Add(Count, ElementSize);

@@ -1,6 +1,7 @@
 // The Windows stand-in: the slice of the Win32 API that the module calls, built on Linux.
-// Files, the module path, the environment, local time, ANSI and UTF-16 strings and wsprintf
-// behave as Windows documents them for these calls; anything the module does not call is absent.
+// Files, directory searches, the module path, the environment, local time, file-time and OLE date
+// conversions, ANSI and UTF-16 strings and wsprintf behave as Windows documents them for these
+// calls; anything the module does not call is absent.
 // A WCHAR is a 16-bit UTF-16 code unit here as on Windows, and the integer types have the
 // Windows widths on both the 32-bit and the 64-bit build.
 #pragma once
@@ -15,6 +16,7 @@ typedef int32_t INT;
 typedef uint32_t UINT;
 typedef int32_t LONG;
 typedef int32_t BOOL;
+typedef double DOUBLE;
 typedef char16_t WCHAR;
 typedef char CHAR;
 typedef const WCHAR* LPCWSTR;
@@ -47,6 +49,20 @@ struct FILETIME
 	DWORD dwHighDateTime; // high half
 };
 
+struct WIN32_FIND_DATAW
+{
+	DWORD dwFileAttributes;    // FILE_ATTRIBUTE_* bits
+	FILETIME ftCreationTime;   // UTC
+	FILETIME ftLastAccessTime; // UTC
+	FILETIME ftLastWriteTime;  // UTC
+	DWORD nFileSizeHigh;       // 0 for a directory
+	DWORD nFileSizeLow;
+	DWORD dwReserved0; // reparse tag; none here
+	DWORD dwReserved1;
+	WCHAR cFileName[260];         // the entry's name, without its folder
+	WCHAR cAlternateFileName[14]; // 8.3 name; empty, as on volumes that keep none
+};
+
 #define WINAPI
 
 #ifndef TRUE
@@ -76,7 +92,10 @@ struct FILETIME
 #define OPEN_EXISTING 3
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
+#define FILE_ATTRIBUTE_READONLY 0x1
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
 #define FILE_ATTRIBUTE_NORMAL 0x80
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -91,6 +110,7 @@ struct FILETIME
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_WRITE_PROTECT 19
+#define ERROR_NO_MORE_FILES 18
 #define ERROR_GEN_FAILURE 31
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_HANDLE_DISK_FULL 39
@@ -119,8 +139,35 @@ BOOL WriteFile(HANDLE File, const void* Buffer, DWORD BytesToWrite, DWORD* Bytes
 DWORD SetFilePointer(HANDLE File, LONG DistanceToMove, LONG* DistanceToMoveHigh, DWORD MoveMethod);
 BOOL CloseHandle(HANDLE Object);
 
+// Attributes of a file or directory: FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_READONLY for a file
+// its owner may not write, else FILE_ATTRIBUTE_NORMAL. Symbolic links are followed.
+DWORD GetFileAttributesW(LPCWSTR Path);
+
+// Directory searches. The last part of Pattern may hold the wildcards '*' and '?' (a mask ending
+// in ".*" also matches names without a dot); the folders before it may not. Names compare as
+// exactly as the file system keeps them, and the entries come in order of their UTF-16 names.
+// A search handle is closed with FindClose, never with CloseHandle.
+HANDLE FindFirstFileW(LPCWSTR Pattern, WIN32_FIND_DATAW* FindData);
+BOOL FindNextFileW(HANDLE Search, WIN32_FIND_DATAW* FindData);
+BOOL FindClose(HANDLE Search);
+
+// File times. Local file times take the time zone of the C library (TZ, else the system's) with
+// the offset in effect now, as Windows applies its current bias to every date. Values from
+// 0x8000000000000000 on are refused, as is a conversion whose result would leave that range.
+BOOL FileTimeToLocalFileTime(const FILETIME* FileTime, FILETIME* LocalFileTime);
+BOOL LocalFileTimeToFileTime(const FILETIME* LocalFileTime, FILETIME* FileTime);
+BOOL FileTimeToSystemTime(const FILETIME* FileTime, SYSTEMTIME* SystemTime);
+
+// OLE Automation. An OLE date counts days from 1899-12-30 00:00 in its whole part; its fraction
+// is the time of day whatever the sign (-1.25 is 1899-12-29 06:00). Dates from 100-01-01 to
+// 9999-12-31 convert, rounded to the nearest second (wMilliseconds is 0); others return FALSE.
+INT VariantTimeToSystemTime(DOUBLE VariantTime, SYSTEMTIME* SystemTime);
+
 // Module is null for the executable, or a handle returned by dlopen.
 DWORD GetModuleFileNameW(HMODULE Module, LPWSTR FileName, DWORD Size);
+// Null names the executable; otherwise the full path or the file name of a loaded library or of
+// the executable. The handle is the one dlopen gives for it; the reference count is unchanged.
+HMODULE GetModuleHandleW(LPCWSTR ModuleName);
 
 DWORD GetEnvironmentVariableW(LPCWSTR Name, LPWSTR Buffer, DWORD Size);
 void GetLocalTime(SYSTEMTIME* Time);

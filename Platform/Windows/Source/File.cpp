@@ -1,5 +1,6 @@
 #include "Windows.h"
 #include "TextConversion.h"
+#include "FileErrors.h"
 
 #include <cerrno>
 #include <climits>
@@ -73,7 +74,7 @@ static bool FindOpenFile(HANDLE Handle, int& OutDescriptor, DWORD& OutAccess)
 	return true;
 }
 
-static DWORD ErrorFromErrno(int Error)
+DWORD ErrorFromErrno(int Error)
 {
 	switch (Error)
 	{
@@ -114,7 +115,7 @@ static DWORD ErrorFromErrno(int Error)
 }
 
 // Windows tells a missing file from a missing directory on the way to it.
-static DWORD ErrorForMissingPath(const std::string& Path)
+DWORD ErrorForMissingPath(const std::string& Path)
 {
 	const size_t Slash = Path.rfind('/');
 	const std::string Parent = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Path.substr(0, Slash);

@@ -114,3 +114,40 @@ DWORD GetModuleFileNameW(HMODULE Module, LPWSTR FileName, DWORD Size)
 	SetLastError(ERROR_INSUFFICIENT_BUFFER);
 	return Size;
 }
+
+static std::string FileNameOf(const std::string& Path)
+{
+	const size_t Slash = Path.rfind('/');
+	return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+HMODULE GetModuleHandleW(LPCWSTR ModuleName)
+{
+	void* Program = dlopen(nullptr, RTLD_LAZY);
+	link_map* First = nullptr;
+	if (!Program || dlinfo(Program, RTLD_DI_LINKMAP, &First) != 0)
+		First = nullptr;
+	// The program is never unloaded, so its handle stays good after this reference goes.
+	if (Program)
+		dlclose(Program);
+	if (!ModuleName)
+		return First;
+
+	std::string Wanted;
+	if (!Utf16ToUtf8(ModuleName, Wanted) || Wanted.empty())
+	{
+		SetLastError(ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	const bool bByPath = Wanted.find('/') != std::string::npos;
+	for (link_map* Map = First; Map; Map = Map->l_next)
+	{
+		std::string Path;
+		if (FindModulePath(Map, Path) != ERROR_SUCCESS)
+			continue;
+		if (bByPath ? Path == Wanted : FileNameOf(Path) == FileNameOf(Wanted))
+			return Map;
+	}
+	SetLastError(ERROR_MOD_NOT_FOUND);
+	return nullptr;
+}

@@ -1,0 +1,102 @@
+// Time conversions: each native is one call of the operating system.
+#include "UTimes.h"
+
+#include "NativeCalls.h"
+#include "Windows.h"
+
+FFileTime& FFileTime::operator=(const FFileTime& Other)
+{
+	Low = Other.Low;
+	High = Other.High;
+	return *this;
+}
+
+FOleTime& FOleTime::operator=(const FOleTime& Other)
+{
+	Date = Other.Date;
+	return *this;
+}
+
+FSystemTime& FSystemTime::operator=(const FSystemTime& Other)
+{
+	Year = Other.Year;
+	Month = Other.Month;
+	DayOfWeek = Other.DayOfWeek;
+	Day = Other.Day;
+	Hour = Other.Hour;
+	Minute = Other.Minute;
+	Second = Other.Second;
+	Milliseconds = Other.Milliseconds;
+	return *this;
+}
+
+// The halves keep their 32 bits both ways; a signed view may show them negative.
+FFileTime::FFileTime(const FILETIME& Time) : Low(INT(Time.dwLowDateTime)), High(INT(Time.dwHighDateTime)) {}
+
+FILETIME FFileTime::ToFileTime() const
+{
+	return FILETIME{DWORD(Low), DWORD(High)};
+}
+
+// Each word widens by zero extension, so none turns negative.
+FSystemTime::FSystemTime(const SYSTEMTIME& Time)
+    : Year(Time.wYear), Month(Time.wMonth), DayOfWeek(Time.wDayOfWeek), Day(Time.wDay), Hour(Time.wHour),
+      Minute(Time.wMinute), Second(Time.wSecond), Milliseconds(Time.wMilliseconds)
+{
+}
+
+typedef BOOL (*FileTimeConversion)(const FILETIME* In, FILETIME* Out);
+
+// Reads (FileTime In, out FileTime Out) and converts In with Convert.
+static void ConvertFileTime(FFrame& Stack, void* const Result, FileTimeConversion Convert)
+{
+	FFileTime In;
+	ReadParam(Stack, In);
+	FFileTime OutT;
+	FFileTime& Out = ReadOutParam(Stack, OutT);
+	FinishParams(Stack);
+	const FILETIME Input = In.ToFileTime();
+	FILETIME Output = {};
+	const bool bConverted = Convert(&Input, &Output) != 0;
+	// A refused conversion leaves no converted value in the output record, so script gets
+	// zeros whatever the platform left there.
+	Out = bConverted ? FFileTime(Output) : FFileTime();
+	SetResult<UBOOL>(Result, bConverted);
+}
+
+void UTimes::execFileTimeToLocalFileTime(FFrame& Stack, void* const Result)
+{
+	ConvertFileTime(Stack, Result, &::FileTimeToLocalFileTime);
+}
+
+void UTimes::execLocalFileTimeToFileTime(FFrame& Stack, void* const Result)
+{
+	ConvertFileTime(Stack, Result, &::LocalFileTimeToFileTime);
+}
+
+void UTimes::execFileTimeToSystemTime(FFrame& Stack, void* const Result)
+{
+	FFileTime FileTime;
+	ReadParam(Stack, FileTime);
+	FSystemTime SystemTimeT;
+	FSystemTime& SystemTime = ReadOutParam(Stack, SystemTimeT);
+	FinishParams(Stack);
+	const FILETIME Input = FileTime.ToFileTime();
+	SYSTEMTIME Output = {};
+	const bool bConverted = ::FileTimeToSystemTime(&Input, &Output) != 0;
+	SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
+	SetResult<UBOOL>(Result, bConverted);
+}
+
+void UTimes::execOleTimeToSystemTime(FFrame& Stack, void* const Result)
+{
+	FOleTime OleTime;
+	ReadParam(Stack, OleTime);
+	FSystemTime SystemTimeT;
+	FSystemTime& SystemTime = ReadOutParam(Stack, SystemTimeT);
+	FinishParams(Stack);
+	SYSTEMTIME Output = {};
+	const bool bConverted = ::VariantTimeToSystemTime(OleTime.Date, &Output) != 0;
+	SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
+	SetResult<UBOOL>(Result, bConverted);
+}
