@@ -57,11 +57,24 @@ static void PutNumber(Output& Out, const Conversion& Spec, uint64_t Magnitude, b
 	const char* DigitSet = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
 	CHAR Digits[24];
 	int DigitCount = 0;
-	do
+	// The allocation log formats every line through here: hexadecimal by shifts and
+	// decimal by a constant divisor keep it clear of the slow 64-bit division.
+	if (Base == 16)
 	{
-		Digits[DigitCount++] = DigitSet[Magnitude % Base];
-		Magnitude /= Base;
-	} while (Magnitude != 0);
+		do
+		{
+			Digits[DigitCount++] = DigitSet[Magnitude & 15];
+			Magnitude >>= 4;
+		} while (Magnitude != 0);
+	}
+	else
+	{
+		do
+		{
+			Digits[DigitCount++] = DigitSet[Magnitude % 10];
+			Magnitude /= 10;
+		} while (Magnitude != 0);
+	}
 
 	const char* Prefix = bNegative ? "-" : "";
 	if (Base == 16 && Spec.bPrefix && !(DigitCount == 1 && Digits[0] == '0'))
