@@ -5,6 +5,10 @@
 
 #include "MallocDebugger.h"
 #include "StartupRegistry.h"
+#include "UConBase.h"
+#include "UConDialogue.h"
+#include "UConEvent.h"
+#include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
 #include "UHalvrinGameEngine.h"
@@ -37,6 +41,8 @@ extern "C" HALVRIN_API BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Res
 }
 
 // Natives.
+IMPLEMENT_HALVRIN_NATIVE(UConversationManager, GetConversations)
+IMPLEMENT_HALVRIN_NATIVE(UConversationManager, RegisterConFile)
 IMPLEMENT_HALVRIN_NATIVE(UHalvrinGameEngine, GetEngine)
 IMPLEMENT_HALVRIN_NATIVE(UFileManager, FileClose)
 IMPLEMENT_HALVRIN_NATIVE(UFileManager, FileWrite)
@@ -68,6 +74,35 @@ IMPLEMENT_HALVRIN_NATIVE(UTimes, FileTimeToLocalFileTime)
 // Classes.
 IMPLEMENT_HALVRIN_CLASS(
         UHalvrinGameEngine, 464, CLASS_Config | CLASS_Transient, "HalvrinGameEngine", &UEngine::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UFileManager, 44, CLASS_Transient, "FileManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UTimes, 44, CLASS_Transient, "Times", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConBase, 44, CLASS_Transient, "ConBase", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConChoice, 116, CLASS_Transient, "ConChoice", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConDialogue, 180, CLASS_Transient, "ConDialogue", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEvent, 88, CLASS_Transient, "ConEvent", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventAddCredits, 92, CLASS_Transient, "ConEventAddCredits", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventAddGoal, 116, CLASS_Transient, "ConEventAddGoal", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventAddNote, 104, CLASS_Transient, "ConEventAddNote", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(
+        UConEventAddSkillPoints, 104, CLASS_Transient, "ConEventAddSkillPoints", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventAnimation, 136, CLASS_Transient, "ConEventAnimation", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventCheckFlag, 112, CLASS_Transient, "ConEventCheckFlag", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventCheckObject, 116, CLASS_Transient, "ConEventCheckObject", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(
+        UConEventCheckPersona, 108, CLASS_Transient, "ConEventCheckPersona", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventChoice, 104, CLASS_Transient, "ConEventChoice", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventComment, 100, CLASS_Transient, "ConEventComment", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventEnd, 88, CLASS_Transient, "ConEventEnd", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventJump, 108, CLASS_Transient, "ConEventJump", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventMoveCamera, 144, CLASS_Transient, "ConEventMoveCamera", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventRandom, 112, CLASS_Transient, "ConEventRandom", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventSetFlag, 100, CLASS_Transient, "ConEventSetFlag", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventSpeech, 156, CLASS_Transient, "ConEventSpeech", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventTrade, 104, CLASS_Transient, "ConEventTrade", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(
+        UConEventTransferObject, 152, CLASS_Transient, "ConEventTransferObject", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConEventTrigger, 100, CLASS_Transient, "ConEventTrigger", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConFileHeader, 124, CLASS_Transient, "ConFileHeader", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UConFlagRef, 64, CLASS_Transient, "ConFlagRef", &UObject::StaticConstructor)

@@ -6,6 +6,7 @@
 #include "FFileManager.h"
 #include "FMalloc.h"
 #include "UnArray.h"
+#include "UnMath.h"
 #include "UnName.h"
 #include "UnObject.h"
 #include "UnOutputDevice.h"

@@ -1,23 +1,57 @@
 // The global name table and its hash.
 #include "Core.h"
 
-enum
-{
-	NameHashSize = 65536
-};
-static FNameEntry* NameHash[NameHashSize];
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 static TCHAR FoldCase(TCHAR C)
 {
 	return (C >= 'a' && C <= 'z') ? TCHAR(C - 'a' + 'A') : C;
 }
 
+// The full hash of a name's text; its low bits pick the slot.
 static DWORD HashName(const TCHAR* Text)
 {
 	DWORD Hash = 2166136261u;
 	for (; *Text; Text++)
 		Hash = (Hash ^ FoldCase(*Text)) * 16777619u;
-	return Hash & (NameHashSize - 1);
+	return Hash;
+}
+
+// The name hash: an open-addressing table of each entry's full hash and index,
+// so that a lookup compares text only with entries whose hash is the same and
+// touches no entry on the way. At most half full; an empty slot has index -1.
+struct FNameSlot
+{
+	DWORD Hash;
+	INT Index;
+};
+
+static std::vector<FNameSlot>& NameSlots()
+{
+	static auto* Slots = new std::vector<FNameSlot>(1024, FNameSlot{0, INDEX_NONE});
+	return *Slots;
+}
+
+static INT NameSlotCount = 0;
+
+// The slot of the live entry named Text, or the empty slot where it would go.
+static size_t FindNameSlot(const TCHAR* Text, DWORD Hash);
+
+static void GrowNameSlots()
+{
+	std::vector<FNameSlot> Old(NameSlots().size() * 2, FNameSlot{0, INDEX_NONE});
+	Old.swap(NameSlots());
+	const size_t Mask = NameSlots().size() - 1;
+	for (const FNameSlot& Slot : Old)
+		if (Slot.Index != INDEX_NONE)
+		{
+			size_t At = Slot.Hash & Mask;
+			while (NameSlots()[At].Index != INDEX_NONE)
+				At = (At + 1) & Mask;
+			NameSlots()[At] = Slot;
+		}
 }
 
 static bool SameName(const TCHAR* A, const TCHAR* B)
@@ -28,17 +62,38 @@ static bool SameName(const TCHAR* A, const TCHAR* B)
 	return FoldCase(*A) == FoldCase(*B);
 }
 
+static size_t FindNameSlot(const TCHAR* Text, DWORD Hash)
+{
+	const std::vector<FNameSlot>& Slots = NameSlots();
+	const size_t Mask = Slots.size() - 1;
+	for (size_t At = Hash & Mask;; At = (At + 1) & Mask)
+	{
+		const FNameSlot& Slot = Slots[At];
+		if (Slot.Index == INDEX_NONE)
+			return At;
+		if (Slot.Hash == Hash && FName::Names.IsValidIndex(Slot.Index) && FName::Names(Slot.Index) &&
+		        FName::Names(Slot.Index)->Index == Slot.Index && SameName(FName::Names(Slot.Index)->Name, Text))
+			return At;
+	}
+}
+
+// An entry holds its text and terminator and no more, as the engine's do: its
+// Name is read up to the terminator, never as a whole array.
 static INT AddNameEntry(const TCHAR* Text, DWORD Hash, DWORD Flags)
 {
-	FNameEntry* Entry = new FNameEntry;
 	INT Length = 0;
-	for (; Text[Length] && Length < NAME_SIZE - 1; Length++)
-		Entry->Name[Length] = Text[Length];
+	while (Text[Length] && Length < NAME_SIZE - 1)
+		Length++;
+	FNameEntry* Entry = (FNameEntry*)::operator new(offsetof(FNameEntry, Name) + (Length + 1) * sizeof(TCHAR));
+	std::memcpy(Entry->Name, Text, Length * sizeof(TCHAR));
 	Entry->Name[Length] = 0;
 	Entry->Flags = Flags;
+	Entry->HashNext = nullptr;
 	Entry->Index = FName::Names.AddItem(Entry);
-	Entry->HashNext = NameHash[Hash];
-	NameHash[Hash] = Entry;
+	if (size_t(NameSlotCount + 1) * 2 > NameSlots().size())
+		GrowNameSlots();
+	NameSlots()[FindNameSlot(Text, Hash)] = FNameSlot{Hash, Entry->Index};
+	NameSlotCount++;
 	return Entry->Index;
 }
 
@@ -53,12 +108,12 @@ FName::FName(const TCHAR* Text, EFindName FindType) : Index(NAME_None)
 	if (!Text || !*Text || Names.Num() == 0 || SameName(Text, TEXT("None")))
 		return;
 	DWORD Hash = HashName(Text);
-	for (FNameEntry* Entry = NameHash[Hash]; Entry; Entry = Entry->HashNext)
-		if (SameName(Entry->Name, Text) && Names.IsValidIndex(Entry->Index) && Names(Entry->Index) == Entry)
-		{
-			Index = Entry->Index;
-			return;
-		}
+	const FNameSlot& Slot = NameSlots()[FindNameSlot(Text, Hash)];
+	if (Slot.Index != INDEX_NONE)
+	{
+		Index = Slot.Index;
+		return;
+	}
 	if (FindType != FNAME_Find)
 		Index = AddNameEntry(Text, Hash, FindType == FNAME_Intrinsic ? 1 : 0);
 }

@@ -3,17 +3,91 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
 
 #include <string>
-#include <unordered_set>
 #include <vector>
+
+// The addresses of live objects: an open-addressing set (linear probing, removed
+// slots marked), so that adding or removing an object allocates nothing and
+// touches one or two cache lines.
+class FObjectAddressSet
+{
+public:
+	void insert(const UObject* Object)
+	{
+		// At three quarters in use: twice the size when over a quarter is live, else
+		// the same size without the removed slots.
+		if ((Used + 1) * 4 > Slots.size() * 3)
+			Rehash(Count * 4 >= Slots.size() ? Slots.size() * 2 : Slots.size());
+		size_t Free = SIZE_MAX;
+		size_t Slot = Find(Object, &Free);
+		if (Slots[Slot] == Object)
+			return;
+		if (Free == SIZE_MAX)
+		{
+			Free = Slot;
+			Used++;
+		}
+		Slots[Free] = Object;
+		Count++;
+	}
+	void erase(const UObject* Object)
+	{
+		if (Slots.empty())
+			return;
+		size_t Slot = Find(Object, nullptr);
+		if (Slots[Slot] != Object)
+			return;
+		Slots[Slot] = Removed();
+		Count--;
+	}
+	size_t count(const UObject* Object) const { return !Slots.empty() && Slots[Find(Object, nullptr)] == Object; }
+
+private:
+	static const UObject* Removed() { return (const UObject*)1; }
+	size_t Home(const UObject* Object) const
+	{
+		// Objects made one after another lie close in memory and land in nearby
+		// slots, which keeps a run of constructions in few cache lines; the high
+		// bits fold in so that objects far apart spread out.
+		size_t Hash = size_t(uintptr_t(Object) >> 4);
+		return (Hash ^ (Hash >> 20)) & (Slots.size() - 1);
+	}
+	// The slot that holds Object, or the empty slot that ends its probe; the first
+	// removed slot on the way goes to FirstRemoved.
+	size_t Find(const UObject* Object, size_t* FirstRemoved) const
+	{
+		for (size_t Slot = Home(Object);; Slot = (Slot + 1) & (Slots.size() - 1))
+		{
+			const UObject* Held = Slots[Slot];
+			if (Held == Object || !Held)
+				return Slot;
+			if (Held == Removed() && FirstRemoved && *FirstRemoved == SIZE_MAX)
+				*FirstRemoved = Slot;
+		}
+	}
+	void Rehash(size_t Size)
+	{
+		std::vector<const UObject*> Old(Size < 16 ? 16 : Size, nullptr);
+		Old.swap(Slots);
+		Count = Used = 0;
+		for (const UObject* Object : Old)
+			if (Object && Object != Removed())
+				insert(Object);
+	}
+
+	std::vector<const UObject*> Slots; // a power of two in size; null is empty
+	size_t Count = 0;                  // live addresses
+	size_t Used = 0;                   // slots that are not empty: live or removed
+};
 
 // Built on first use and never freed: objects are unregistered from them while
 // the process exits, after ordinary globals may be gone.
-static std::unordered_set<const UObject*>& LiveObjects()
+static FObjectAddressSet& LiveObjects()
 {
-	static auto* Set = new std::unordered_set<const UObject*>;
+	static auto* Set = new FObjectAddressSet;
 	return *Set;
 }
 
@@ -160,10 +234,15 @@ static FName MakeUniqueObjectName(UClass* Class)
 	INT Length = 0;
 	for (const TCHAR* P = Class->GetName(); *P && Length < NAME_SIZE - 12; P++)
 		Text[Length++] = *P;
-	char Digits[12];
-	INT Count = std::snprintf(Digits, sizeof(Digits), "%d", Counters[Key]++);
-	for (INT I = 0; I < Count; I++)
-		Text[Length++] = TCHAR(Digits[I]);
+	// The running number in decimal, written backwards and then turned around.
+	INT First = Length;
+	DWORD Number = DWORD(Counters[Key]++);
+	do
+	{
+		Text[Length++] = TCHAR('0' + Number % 10);
+		Number /= 10;
+	} while (Number);
+	std::reverse(Text + First, Text + Length);
 	Text[Length] = 0;
 	return FName(Text, FNAME_Add);
 }

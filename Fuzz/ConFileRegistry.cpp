@@ -1,0 +1,38 @@
+// Arbitrary bytes registered as a conversation file, then every mission its header
+// lists loaded: no input may crash, hang, read outside the image or size anything
+// from a count before its check.
+#include <cstddef>
+#include <cstdint>
+
+#include "ConFileRegistry.h"
+#include "FuzzModule.h"
+
+extern "C" int LLVMFuzzerInitialize(int* ArgCount, char*** Args)
+{
+	AttachModuleForFuzzing();
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+	if (Size > 0x7FFFFFFF)
+		return 0;
+	INT FirstObject = UObject::GObjObjects.Num();
+	{
+		// A registry of its own per input, so that every input loads its missions.
+		ConFileRegistry Registry;
+		if (Registry.RegisterFile(ConPath(u"fuzz.con"), Data, INT(Size)) == ConStatusOk)
+			for (const auto& Entry : Registry.files)
+				for (INT Mission : Entry.second->missions)
+				{
+					ConDialogueList Dialogs;
+					Registry.GetConversations(Dialogs, Mission, nullptr, nullptr);
+				}
+	}
+	// The objects of one input are freed before the next, so that a long run does
+	// not pile them up.
+	for (INT Index = FirstObject; Index < UObject::GObjObjects.Num(); Index++)
+		if (UObject* Object = UObject::GObjObjects(Index))
+			delete Object;
+	return 0;
+}

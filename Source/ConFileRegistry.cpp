@@ -1,0 +1,104 @@
+// The conversation-file registry and its per-mission cache.
+#include "ConFileRegistry.h"
+
+#include <new>
+
+#include "Windows.h"
+
+static ConFileRegistry* GConFileRegistry = nullptr;
+
+bool CreateConFileRegistry(HINSTANCE Instance)
+{
+	GConFileRegistry = new (std::nothrow) ConFileRegistry;
+	return GConFileRegistry != nullptr;
+}
+
+ConFileRegistry* GetConFileRegistry()
+{
+	return GConFileRegistry;
+}
+
+ConFileHolder::ConFileHolder(const ConPath& Path, const BYTE* Data, INT Len)
+    : bytes(Data, Data + (Len > 0 ? Len : 0)), file(Path, bytes.data(), INT(bytes.size())), header(nullptr)
+{
+}
+
+INT ComposeConversationId(INT Mission, INT FileIndex, INT Id)
+{
+	return INT((DWORD(Mission & 0xFF) << 24) | (DWORD((FileIndex & 0xFF) + 1) << 16) | DWORD(Id & 0xFFFF));
+}
+
+INT ConFileRegistry::RegisterFile(const ConPath& Path, const BYTE* Data, INT Len)
+{
+	if (files.count(Path))
+		return ConStatusAlreadyRegistered;
+	HolderHandle Holder = std::allocate_shared<ConFileHolder>(TModuleAllocator<ConFileHolder>(), Path, Data, Len);
+	INT Status = Holder->file.ReadHeader(Holder->header);
+	if (Status != ConStatusOk)
+		return Status;
+	Holder->missions.insert(Holder->header->Missions.begin(), Holder->header->Missions.end());
+	files.emplace(Path, Holder);
+	return ConStatusOk;
+}
+
+void ConFileRegistry::FilesForMission(ConFileList& List, INT Mission) const
+{
+	for (const auto& Entry : files)
+		if (Entry.second->missions.count(Mission))
+			List.push_back(&Entry.second->file);
+}
+
+void ConFileRegistry::LoadMission(ConDialogueList& Cache, INT Mission)
+{
+	ConFileList ConFiles;
+	FilesForMission(ConFiles, Mission);
+	for (size_t Index = 0; Index < ConFiles.size(); Index++)
+	{
+		ConFile& File = *ConFiles[Index];
+		if (Index >= ConMaxFilesPerMission)
+		{
+			GLog->Logf(TEXT("Conversation file %s not loaded for mission %d: a mission holds at most %d files"),
+			        File.GetPath().c_str(), Mission, INT(ConMaxFilesPerMission));
+			continue;
+		}
+		ConDialogueList FileConvs;
+		INT Status = File.ReadDialogs(FileConvs);
+		if (Status != ConStatusOk)
+			GLog->Logf(
+			        TEXT("Loading conversations from file %s finished with code %d"), File.GetPath().c_str(), Status);
+		for (UConDialogue* Con : FileConvs)
+		{
+			Con->ConversationId = ComposeConversationId(Mission, INT(Index), Con->ConversationId);
+			for (UConEvent* Event : Con->Events)
+				if (Event->EventType == ET_Jump)
+				{
+					UConEventJump* Jump = (UConEventJump*)Event;
+					Jump->TargetConversationId = ComposeConversationId(Mission, INT(Index), Jump->TargetConversationId);
+				}
+		}
+		Cache.insert(Cache.end(), FileConvs.begin(), FileConvs.end());
+	}
+}
+
+INT ConFileRegistry::GetConversations(ConDialogueList& List, INT Mission, const TCHAR* Owner, const TCHAR* Name)
+{
+	auto Found = dialogsByMission.find(Mission);
+	if (Found == dialogsByMission.end())
+	{
+		Found = dialogsByMission.emplace(Mission, ConDialogueList()).first;
+		LoadMission(Found->second, Mission);
+	}
+	for (UConDialogue* Con : Found->second)
+	{
+		// The cache keeps plain references; one that script destroyed is never
+		// handed out again.
+		if (!UObject::IsValidObject(Con))
+			continue;
+		if (Owner && lstrcmpiW(Owner, *Con->OwnerName) != 0)
+			continue;
+		if (Name && lstrcmpiW(Name, *Con->Name) != 0)
+			continue;
+		List.push_back(Con);
+	}
+	return 0;
+}

@@ -1,0 +1,70 @@
+// The conversation natives and the exported test entry points.
+#include "UConversationManager.h"
+
+#include "ConFileRegistry.h"
+#include "NativeCalls.h"
+#include "WholeFile.h"
+
+static StartupRegistrar ConversationRegistrar("Source\\UConversationManager", &CreateConFileRegistry);
+
+void UConversationManager::execRegisterConFile(FFrame& Stack, void* const Result)
+{
+	FString ConFileName;
+	ReadParam(Stack, ConFileName);
+	TArray<BYTE> ConFileDataT;
+	TArray<BYTE>& ConFileData = ReadOutParam(Stack, ConFileDataT);
+	FinishParams(Stack);
+	ConPath Path(*ConFileName, size_t(ConFileName.Len()));
+	SetResult<INT>(Result, GetConFileRegistry()->RegisterFile(Path, ConFileData.GetTypedData(), ConFileData.Num()));
+}
+
+void UConversationManager::execGetConversations(FFrame& Stack, void* const Result)
+{
+	TArray<UConDialogue*> DialogsT;
+	TArray<UConDialogue*>& Dialogs = ReadOutParam(Stack, DialogsT);
+	INT MissionNumber = 0;
+	ReadParam(Stack, MissionNumber);
+	FString OwnerName;
+	ReadParam(Stack, OwnerName);
+	FString Name;
+	ReadParam(Stack, Name);
+	FinishParams(Stack);
+	// An empty filter from script means no filter.
+	const TCHAR* Owner = OwnerName.Len() ? *OwnerName : nullptr;
+	const TCHAR* NameFilter = Name.Len() ? *Name : nullptr;
+	ConDialogueList Convs;
+	INT Status = GetConFileRegistry()->GetConversations(Convs, MissionNumber, Owner, NameFilter);
+	INT Old = Dialogs.Num();
+	Dialogs.SetSize(Old + INT(Convs.size()));
+	for (size_t Index = 0; Index < Convs.size(); Index++)
+		Dialogs(Old + INT(Index)) = Convs[Index];
+	SetResult<INT>(Result, Status);
+}
+
+extern "C" HALVRIN_API void TestRegisterConversations(const TCHAR* const* Paths, INT Count)
+{
+	INT Registered = 0;
+	for (INT Index = 0; Index < Count; Index++)
+	{
+		ByteBuffer Bytes;
+		if (ReadWholeFile(Paths[Index], Bytes) != 0)
+			continue;
+		INT Status = GetConFileRegistry()->RegisterFile(ConPath(Paths[Index]), Bytes.data(), INT(Bytes.size()));
+		if (Status == ConStatusOk)
+			Registered++;
+		GLog->Logf(TEXT("Conversation file \"%s\" processed with status %d."), Paths[Index], Status);
+	}
+	GLog->Logf(TEXT("Registered %d file(s)."), Registered);
+}
+
+extern "C" HALVRIN_API void TestGetConversations(INT Mission, const TCHAR* Owner, const TCHAR* Name)
+{
+	ConFileRegistry* Registry = GetConFileRegistry();
+	ConFileList ConFiles;
+	Registry->FilesForMission(ConFiles, Mission);
+	GLog->Logf(TEXT("Found %d conversation file(s) for mission #%d."), INT(ConFiles.size()), Mission);
+	ConDialogueList Convs;
+	Registry->GetConversations(Convs, Mission, Owner, Name);
+	GLog->Logf(TEXT("Loaded %d dialog(s) for mission #%d with owner name '%s' and name '%s'."), INT(Convs.size()),
+	        Mission, Owner ? Owner : TEXT("*"), Name ? Name : TEXT("*"));
+}
