@@ -1,12 +1,13 @@
 // The engine's file manager on std::filesystem.
 #include "Core.h"
 
+#include "Windows.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,45 +41,6 @@ static bool IsReadOnly(const fs::path& Path)
 static bool MayReplace(const fs::path& Dest, UBOOL bReplace, UBOOL bEvenIfReadOnly)
 {
 	return bReplace && !IsDirectory(Dest) && (bEvenIfReadOnly || !IsReadOnly(Dest));
-}
-
-// '*' takes any run of units, '?' any one unit; the last '*' is retried one unit further on
-// each mismatch, so a match takes linear time per star. A mask ending in ".*" also matches a
-// name without a dot, so that "*.*" lists everything.
-static bool MatchesUnits(const std::u16string& Mask, const std::u16string& Name)
-{
-	size_t M = 0, N = 0, StarAt = std::u16string::npos, ResumeAt = 0;
-	while (N < Name.size())
-	{
-		if (M < Mask.size() && Mask[M] == u'*')
-		{
-			StarAt = M++;
-			ResumeAt = N;
-		}
-		else if (M < Mask.size() && (Mask[M] == u'?' || Mask[M] == Name[N]))
-		{
-			M++;
-			N++;
-		}
-		else if (StarAt != std::u16string::npos)
-		{
-			M = StarAt + 1;
-			N = ++ResumeAt;
-		}
-		else
-			return false;
-	}
-	while (M < Mask.size() && Mask[M] == u'*')
-		M++;
-	return M == Mask.size();
-}
-
-static bool MatchesMask(const std::u16string& Mask, const std::u16string& Name)
-{
-	const size_t Size = Mask.size();
-	return MatchesUnits(Mask, Name) ||
-	       (Size >= 2 && Mask.compare(Size - 2, 2, u".*") == 0 && Name.find(u'.') == std::u16string::npos &&
-	               MatchesUnits(Mask.substr(0, Size - 2), Name));
 }
 
 namespace
@@ -202,28 +164,21 @@ public:
 
 	TArray<FString> FindFiles(const TCHAR* Pattern, UBOOL bFiles, UBOOL bDirectories) override
 	{
-		std::u16string Text(Pattern ? Pattern : TEXT(""));
-		std::replace(Text.begin(), Text.end(), u'\\', u'/');
-		const size_t Slash = Text.rfind(u'/');
-		const std::u16string Mask = Slash == std::u16string::npos ? Text : Text.substr(Slash + 1);
-		const fs::path Folder = Slash == std::u16string::npos ? fs::path(".")
-		                        : Slash == 0                  ? fs::path("/")
-		                                                      : NativePath(Text.substr(0, Slash).c_str());
-		std::vector<std::u16string> Names;
-		std::error_code Error;
-		for (fs::directory_iterator It(Folder, Error); !Error && It != fs::directory_iterator(); It.increment(Error))
-		{
-			const FString Wide = appFromUtf8(It->path().filename().c_str());
-			const std::u16string Name(*Wide);
-			std::error_code StatusError;
-			const bool bDirectory = It->is_directory(StatusError);
-			if ((bDirectory ? bDirectories : bFiles) && MatchesMask(Mask, Name))
-				Names.push_back(Name);
-		}
-		std::sort(Names.begin(), Names.end());
+		// The kernel's search matches the pattern and sorts the names; "." and ".."
+		// are not entries of the folder.
 		TArray<FString> Found;
-		for (const std::u16string& Name : Names)
-			Found.AddItem(FString(Name.c_str()));
+		WIN32_FIND_DATAW Entry;
+		HANDLE Search = FindFirstFileW(Pattern ? Pattern : TEXT(""), &Entry);
+		if (Search == INVALID_HANDLE_VALUE)
+			return Found;
+		do
+		{
+			const std::u16string Name(Entry.cFileName);
+			const bool bDirectory = (Entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+			if (Name != u"." && Name != u".." && (bDirectory ? bDirectories : bFiles))
+				Found.AddItem(FString(Entry.cFileName));
+		} while (FindNextFileW(Search, &Entry));
+		FindClose(Search);
 		return Found;
 	}
 
