@@ -84,6 +84,8 @@ public:
 			Dialogue();
 	}
 
+	bool AtEnd() const { return Raw.AtEnd(); }
+
 	INT Sum = 0;
 
 private:
@@ -209,6 +211,9 @@ void Walk(benchmark::State& State)
 	{
 		Walker Walk(Image);
 		Walk.Run();
+		// As the load's status says for it: every byte was taken by a token.
+		if (!Walk.AtEnd())
+			State.SkipWithError("the walk ends before the image does");
 		benchmark::DoNotOptimize(Walk.Sum);
 	}
 	State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Image.size()));

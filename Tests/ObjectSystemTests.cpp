@@ -3,6 +3,9 @@
 // constructor runs, and the object table tells live objects from destroyed ones.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Core.h"
 
 class UDefaultsProbe : public UObject
@@ -21,6 +24,56 @@ UClass UDefaultsProbe::PrivateStaticClass(
         EC_NativeConstructor, sizeof(UDefaultsProbe), 0, UObject::StaticClass(), UObject::StaticClass(),
         FGuid{0, 0, 0, 0}, TEXT("DefaultsProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
         [](void* Memory) { new ((EInternal*)Memory) UDefaultsProbe(); }, &UObject::StaticConstructor);
+
+// Classes of their own for the tests below, so that no other test's objects or
+// properties share their numbering or their defaults.
+class UNamingProbe : public UObject
+{
+public:
+	static UClass PrivateStaticClass;
+	static UClass* StaticClass() { return &PrivateStaticClass; }
+	UNamingProbe() {}
+};
+
+UClass UNamingProbe::PrivateStaticClass(
+        EC_NativeConstructor, sizeof(UNamingProbe), 0, UObject::StaticClass(), UObject::StaticClass(),
+        FGuid{0, 0, 0, 0}, TEXT("NamingProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
+        [](void* Memory) { new ((EInternal*)Memory) UNamingProbe(); }, &UObject::StaticConstructor);
+
+class ULateBase : public UObject
+{
+public:
+	static UClass PrivateStaticClass;
+	static UClass* StaticClass() { return &PrivateStaticClass; }
+	ULateBase() {}
+
+	FStringNoInit BaseText;
+};
+
+UClass ULateBase::PrivateStaticClass(
+        EC_NativeConstructor, sizeof(ULateBase), 0, UObject::StaticClass(), UObject::StaticClass(), FGuid{0, 0, 0, 0},
+        TEXT("LateBase"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
+        [](void* Memory) { new ((EInternal*)Memory) ULateBase(); }, &UObject::StaticConstructor);
+
+class ULateDerived : public ULateBase
+{
+public:
+	static UClass PrivateStaticClass;
+	static UClass* StaticClass() { return &PrivateStaticClass; }
+	ULateDerived() {}
+
+	TArrayNoInit<INT> OwnNumbers;
+};
+
+UClass ULateDerived::PrivateStaticClass(
+        EC_NativeConstructor, sizeof(ULateDerived), 0, ULateBase::StaticClass(), UObject::StaticClass(),
+        FGuid{0, 0, 0, 0}, TEXT("LateDerived"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
+        [](void* Memory) { new ((EInternal*)Memory) ULateDerived(); }, &UObject::StaticConstructor);
+
+static std::u16string Utf16(const std::string& Text)
+{
+	return std::u16string(Text.begin(), Text.end());
+}
 
 static void DeclareDefaults()
 {
@@ -77,4 +130,77 @@ TEST(ObjectSystem, NamesIgnoreAsciiCaseAndFindDoesNotAdd)
 	EXPECT_TRUE(FName(TEXT("NeverAddedProbeName"), FNAME_Find).IsNone());
 	EXPECT_EQ(FName(TEXT("None"), FNAME_Add), FName(NAME_None));
 	EXPECT_EQ(sizeof(FName), 4u);
+}
+
+TEST(ObjectSystem, UnnamedObjectsAreNumberedInOrderAndFoundByTheirNames)
+{
+	// Enough objects to carry the number into a second, third and fourth digit.
+	std::vector<UObject*> Objects;
+	for (int Count = 0; Count < 1100; Count++)
+		Objects.push_back(ConstructObject<UNamingProbe>(UNamingProbe::StaticClass(), GSys));
+	const std::u16string First = Objects[0]->GetName();
+	ASSERT_EQ(First.substr(0, 11), u"NamingProbe");
+	const long Start = std::stol(std::string(First.begin() + 11, First.end()));
+	ASSERT_LT(Start, 9) << "the run must cross the carries";
+	for (size_t Index = 0; Index < Objects.size(); Index++)
+	{
+		const std::u16string Expected = u"NamingProbe" + Utf16(std::to_string(Start + long(Index)));
+		EXPECT_EQ(std::u16string(Objects[Index]->GetName()), Expected);
+		std::u16string Upper = Expected;
+		for (char16_t& C : Upper)
+			C = (C >= u'a' && C <= u'z') ? char16_t(C - u'a' + u'A') : C;
+		EXPECT_EQ(FName(Upper.c_str(), FNAME_Find), Objects[Index]->GetFName()) << "found by its text in any case";
+	}
+}
+
+TEST(ObjectSystem, PropertiesDeclaredAfterObjectsExistAreCopiedIntoLaterOnes)
+{
+	UClass* Derived = ULateDerived::StaticClass();
+	ULateDerived* Before = ConstructObject<ULateDerived>(Derived, GSys);
+	EXPECT_EQ(Before->BaseText.Len(), 0);
+	// One on the super class and one on the class itself, after both have made objects.
+	UProperty* Text =
+	        ULateBase::StaticClass()->AddProperty(TEXT("BaseText"), CPT_String, offsetof(ULateBase, BaseText));
+	UProperty* Inner = new UProperty(FName(TEXT("OwnNumber"), FNAME_Add), CPT_Int, 0, 0);
+	UProperty* Numbers = Derived->AddArrayProperty(TEXT("OwnNumbers"), offsetof(ULateDerived, OwnNumbers), Inner);
+	FString Default(TEXT("late default"));
+	Derived->SetDefaultValue(Text, &Default);
+	TArray<INT> Values;
+	Values.AddItem(4);
+	Derived->SetDefaultValue(Numbers, &Values);
+
+	ULateDerived* First = ConstructObject<ULateDerived>(Derived, GSys);
+	ULateDerived* Second = ConstructObject<ULateDerived>(Derived, GSys);
+	const ULateDerived* Defaults = (const ULateDerived*)Derived->GetDefaults();
+	for (ULateDerived* Object : {First, Second})
+	{
+		EXPECT_EQ(std::u16string(*Object->BaseText), u"late default");
+		ASSERT_EQ(Object->OwnNumbers.Num(), 1);
+		EXPECT_EQ(Object->OwnNumbers(0), 4);
+		EXPECT_NE(*Object->BaseText, *Defaults->BaseText) << "a copy of its own, not the defaults' text";
+		EXPECT_NE(Object->OwnNumbers.GetData(), Defaults->OwnNumbers.GetData());
+	}
+	First->BaseText = TEXT("changed");
+	First->OwnNumbers(0) = 9;
+	EXPECT_EQ(std::u16string(*Second->BaseText), u"late default");
+	EXPECT_EQ(Second->OwnNumbers(0), 4);
+}
+
+TEST(ObjectSystem, OnlyTheStartOfALiveObjectIsValid)
+{
+	std::vector<UNamingProbe*> Objects;
+	for (int Count = 0; Count < 600; Count++)
+		Objects.push_back(ConstructObject<UNamingProbe>(UNamingProbe::StaticClass(), GSys));
+	for (UNamingProbe* Object : Objects)
+	{
+		ASSERT_TRUE(UObject::IsValidObject(Object));
+		for (size_t Offset : {size_t(1), alignof(UObject), sizeof(void*) * 2})
+			EXPECT_FALSE(UObject::IsValidObject((const UObject*)((const BYTE*)Object + Offset))) << Offset;
+	}
+	for (size_t Index = 0; Index < Objects.size(); Index += 2)
+		delete Objects[Index];
+	for (size_t Index = 0; Index < Objects.size(); Index++)
+		EXPECT_EQ(UObject::IsValidObject(Objects[Index]), Index % 2 == 1) << "a release leaves its neighbours alone";
+	alignas(UNamingProbe) BYTE OnTheStack[sizeof(UNamingProbe)] = {};
+	EXPECT_FALSE(UObject::IsValidObject((const UObject*)OnTheStack));
 }
