@@ -1,5 +1,6 @@
 // Attributes, directory searches and module handles of the Windows stand-in.
 #include "Windows.h"
+#include "WindowsTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@
 #include <unistd.h>
 #include <vector>
 
-static std::u16string Wide(const std::string& Ascii)
-{
-	return std::u16string(Ascii.begin(), Ascii.end());
-}
-
 static std::string Narrow(const WCHAR* Ascii)
 {
 	std::string Out;
@@ -27,20 +23,9 @@ static std::string Narrow(const WCHAR* Ascii)
 	return Out;
 }
 
-class WindowsFind : public ::testing::Test
+class WindowsFind : public WindowsTestFolder
 {
 protected:
-	std::string Directory;
-
-	void SetUp() override
-	{
-		char Template[] = "/tmp/WindowsFindTests.XXXXXX";
-		ASSERT_NE(mkdtemp(Template), nullptr);
-		Directory = Template;
-	}
-	void TearDown() override { std::filesystem::remove_all(Directory); }
-
-	std::string PathOf(const std::string& Name) const { return Directory + "/" + Name; }
 	void MakeFile(const std::string& Name, const std::string& Content = "") const
 	{
 		std::ofstream(PathOf(Name), std::ios::binary) << Content;

@@ -1,4 +1,5 @@
 #include "Windows.h"
+#include "WindowsTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,6 @@
 #include <vector>
 
 const DWORD Untouched = 0xBEEF; // last error planted before a call that should leave it alone
-
-static std::u16string Wide(const std::string& Ascii)
-{
-	return std::u16string(Ascii.begin(), Ascii.end());
-}
 
 static std::string Narrow(const WCHAR* Ascii)
 {
@@ -66,22 +62,9 @@ static std::string Format(const char* Format, ...)
 	return Buffer;
 }
 
-class WindowsFiles : public ::testing::Test
+class WindowsFiles : public WindowsTestFolder
 {
 protected:
-	std::string Directory;
-
-	void SetUp() override
-	{
-		char Template[] = "/tmp/WindowsTests.XXXXXX";
-		ASSERT_NE(mkdtemp(Template), nullptr);
-		Directory = Template;
-	}
-
-	void TearDown() override { std::filesystem::remove_all(Directory); }
-
-	std::string PathOf(const char* Name) const { return Directory + "/" + Name; }
-
 	HANDLE Open(const std::string& Path, DWORD Access, DWORD ShareMode, DWORD Disposition) const
 	{
 		return CreateFileW(Wide(Path).c_str(), Access, ShareMode, nullptr, Disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
