@@ -84,7 +84,7 @@ static void DeclareDefaults()
 	Class->SetDefaultValue(Class->AddProperty(TEXT("Count"), CPT_Int, offsetof(UDefaultsProbe, Count)), &Count);
 	FString Label(TEXT("Default label"));
 	Class->SetDefaultValue(Class->AddProperty(TEXT("Label"), CPT_String, offsetof(UDefaultsProbe, Label)), &Label);
-	UProperty* Inner = new UProperty(FName(TEXT("Number"), FNAME_Add), CPT_Int, 0, 0);
+	UProperty* Inner = new UProperty(FName(TEXT("Number"), FNAME_Add), CPT_Int, 0);
 	TArray<INT> Numbers;
 	Numbers.AddItem(1);
 	Numbers.AddItem(2);
@@ -161,7 +161,7 @@ TEST(ObjectSystem, PropertiesDeclaredAfterObjectsExistAreCopiedIntoLaterOnes)
 	// One on the super class and one on the class itself, after both have made objects.
 	UProperty* Text =
 	        ULateBase::StaticClass()->AddProperty(TEXT("BaseText"), CPT_String, offsetof(ULateBase, BaseText));
-	UProperty* Inner = new UProperty(FName(TEXT("OwnNumber"), FNAME_Add), CPT_Int, 0, 0);
+	UProperty* Inner = new UProperty(FName(TEXT("OwnNumber"), FNAME_Add), CPT_Int, 0);
 	UProperty* Numbers = Derived->AddArrayProperty(TEXT("OwnNumbers"), offsetof(ULateDerived, OwnNumbers), Inner);
 	FString Default(TEXT("late default"));
 	Derived->SetDefaultValue(Text, &Default);

@@ -76,9 +76,13 @@ ChildRun RunInChild(FBody Body)
 	return {Pid, WIFEXITED(Status) ? WEXITSTATUS(Status) : -1};
 }
 
+// The fine clock, as GetLocalTime reads it: time() may trail it by a tick, which
+// can put a header written just after a second turned past a later reading.
 std::string LocalTimeText()
 {
-	const time_t Now = time(nullptr);
+	timespec Clock;
+	clock_gettime(CLOCK_REALTIME, &Clock);
+	const time_t Now = Clock.tv_sec;
 	tm Local;
 	localtime_r(&Now, &Local);
 	char Text[32];

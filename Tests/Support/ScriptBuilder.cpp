@@ -43,7 +43,7 @@ UProperty* ScriptBuilder::LocalArray(const TCHAR* Name, EPropertyKind ElementKin
 	INT Offset = AlignedFrameEnd(FrameSize);
 	FrameSize = Offset + INT(sizeof(FArray));
 	Function->PropertiesSize = FrameSize;
-	UProperty* Inner = new UProperty(FName(TEXT("Element"), FNAME_Add), ElementKind, 0, 0);
+	UProperty* Inner = new UProperty(FName(TEXT("Element"), FNAME_Add), ElementKind, 0);
 	return Function->AddArrayProperty(Name, Offset, Inner);
 }
 
@@ -52,7 +52,7 @@ UProperty* ScriptBuilder::LocalStructArray(const TCHAR* Name, UStruct* Element)
 	INT Offset = AlignedFrameEnd(FrameSize);
 	FrameSize = Offset + INT(sizeof(FArray));
 	Function->PropertiesSize = FrameSize;
-	UProperty* Inner = new UProperty(FName(TEXT("Element"), FNAME_Add), CPT_Struct, 0, 0);
+	UProperty* Inner = new UProperty(FName(TEXT("Element"), FNAME_Add), CPT_Struct, 0);
 	Inner->Struct = Element;
 	Inner->ElementSize = Element->GetPropertiesSize();
 	return Function->AddArrayProperty(Name, Offset, Inner);

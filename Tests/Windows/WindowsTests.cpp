@@ -666,10 +666,17 @@ TEST(WindowsEnvironment, LocalTimeUsesTheLocalZone)
 	const char* SavedZone = getenv("TZ");
 	const std::string Saved = SavedZone ? SavedZone : "";
 	setenv("TZ", "<+0545>-5:45", 1);
-	const time_t Before = time(nullptr);
+	// The fine clock, as GetLocalTime reads it: time() may trail it by a tick.
+	const auto Seconds = []
+	{
+		timespec Clock;
+		clock_gettime(CLOCK_REALTIME, &Clock);
+		return Clock.tv_sec;
+	};
+	const time_t Before = Seconds();
 	SYSTEMTIME Now;
 	GetLocalTime(&Now);
-	const time_t After = time(nullptr);
+	const time_t After = Seconds();
 	if (SavedZone)
 		setenv("TZ", Saved.c_str(), 1);
 	else

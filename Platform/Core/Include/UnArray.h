@@ -101,11 +101,6 @@ public:
 		new (&((T*)Data)[Index]) T(static_cast<T&&>(Copy));
 		return Index;
 	}
-	INT AddUniqueItem(const T& Item)
-	{
-		INT Index = FindItemIndex(Item);
-		return Index != INDEX_NONE ? Index : AddItem(Item);
-	}
 	INT FindItemIndex(const T& Item) const
 	{
 		for (INT Index = 0; Index < ArrayNum; Index++)

@@ -41,10 +41,7 @@ enum EClassFlags : DWORD
 enum EFunctionFlags : DWORD
 {
 	FUNC_Final = 0x00000001,
-	FUNC_Iterator = 0x00000004,
-	FUNC_Event = 0x00000800,
 	FUNC_Native = 0x00000400,
-	FUNC_Static = 0x00002000,
 };
 
 enum ENativeConstructor
@@ -97,7 +94,7 @@ public:
 	UFunction* FindFunctionChecked(FName InName) const;
 	// Script is about to write the given property of this object.
 	void NetDirty(UProperty* Property);
-	// Calls a function from script: natives run on the caller's frame.
+	// Calls a native from script code: it runs on the caller's frame.
 	void CallFunction(FFrame& Stack, void* const Result, UFunction* Function);
 	// The static constructor of classes without one of their own.
 	void StaticConstructor() {}
@@ -149,14 +146,6 @@ enum EPropertyKind
 	CPT_Struct,
 };
 
-enum EPropertyFlags : DWORD
-{
-	CPF_Parm = 0x00000080,
-	CPF_OptionalParm = 0x00000010,
-	CPF_OutParm = 0x00000100,
-	CPF_ReturnParm = 0x00000400,
-};
-
 // One variable of a class, a structure or a function frame. Every property has a
 // process-wide id by which script code refers to it.
 class CORE_API UProperty
@@ -164,22 +153,20 @@ class CORE_API UProperty
 public:
 	FName Name;
 	EPropertyKind Kind;
-	INT Offset;      // byte offset in the owner (object, structure or frame)
-	INT ElementSize; // bytes of one value
-	DWORD BitMask;   // CPT_Bool: the bit inside its 32-bit word
-	DWORD PropertyFlags;
+	INT Offset;       // byte offset in the owner (object, structure or frame)
+	INT ElementSize;  // bytes of one value
+	DWORD BitMask;    // CPT_Bool: the bit inside its 32-bit word
 	UProperty* Inner; // CPT_Array: the element
 	UStruct* Struct;  // CPT_Struct: the structure
 	INT Id;
 
-	UProperty(FName InName, EPropertyKind InKind, INT InOffset, DWORD InFlags);
+	UProperty(FName InName, EPropertyKind InKind, INT InOffset);
 	static UProperty* FromId(INT Id);
 	static INT KindSize(EPropertyKind Kind);
 
 	// Dest and Src hold values of this property (Dest an initialised one).
 	void CopyCompleteValue(void* Dest, const void* Src) const;
 	void DestroyValue(void* Dest) const;
-	UBOOL Identical(const void* A, const void* B) const;
 };
 
 class CORE_API UStruct : public UObject
@@ -197,10 +184,10 @@ public:
 	INT GetPropertiesSize() const { return PropertiesSize; }
 
 	// Declares a variable at Offset; the variable must fit in PropertiesSize.
-	UProperty* AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset, DWORD Flags = 0);
-	UProperty* AddBoolProperty(const TCHAR* InName, INT Offset, DWORD BitMask, DWORD Flags = 0);
-	UProperty* AddArrayProperty(const TCHAR* InName, INT Offset, UProperty* Inner, DWORD Flags = 0);
-	UProperty* AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct, DWORD Flags = 0);
+	UProperty* AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset);
+	UProperty* AddBoolProperty(const TCHAR* InName, INT Offset, DWORD BitMask);
+	UProperty* AddArrayProperty(const TCHAR* InName, INT Offset, UProperty* Inner);
+	UProperty* AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct);
 	UProperty* FindProperty(FName InName) const;
 	// Deep copy and release of a whole value of this structure.
 	void CopyValue(BYTE* Dest, const BYTE* Src) const;

@@ -318,9 +318,9 @@ void UObject::StaticInit()
 
 // UProperty.
 
-UProperty::UProperty(FName InName, EPropertyKind InKind, INT InOffset, DWORD InFlags)
-    : Name(InName), Kind(InKind), Offset(InOffset), ElementSize(KindSize(InKind)), BitMask(1), PropertyFlags(InFlags),
-      Inner(nullptr), Struct(nullptr)
+UProperty::UProperty(FName InName, EPropertyKind InKind, INT InOffset)
+    : Name(InName), Kind(InKind), Offset(InOffset), ElementSize(KindSize(InKind)), BitMask(1), Inner(nullptr),
+      Struct(nullptr)
 {
 	Id = INT(AllProperties().size());
 	AllProperties().push_back(this);
@@ -418,36 +418,6 @@ void UProperty::DestroyValue(void* Dest) const
 	}
 }
 
-UBOOL UProperty::Identical(const void* A, const void* B) const
-{
-	switch (Kind)
-	{
-	case CPT_String:
-		return std::u16string(**(const FString*)A) == std::u16string(**(const FString*)B);
-	case CPT_Array:
-	{
-		const FScriptArray* X = (const FScriptArray*)A;
-		const FScriptArray* Y = (const FScriptArray*)B;
-		if (X->Num() != Y->Num())
-			return 0;
-		for (INT I = 0; I < X->Num(); I++)
-			if (!Inner->Identical((const BYTE*)X->GetData() + I * Inner->ElementSize,
-			            (const BYTE*)Y->GetData() + I * Inner->ElementSize))
-				return 0;
-		return 1;
-	}
-	case CPT_Struct:
-		for (UProperty* Property : Struct->Properties)
-			if (!Property->Identical((const BYTE*)A + Property->Offset, (const BYTE*)B + Property->Offset))
-				return 0;
-		return 1;
-	case CPT_Bool:
-		return ((*(const DWORD*)A & BitMask) != 0) == ((*(const DWORD*)B & BitMask) != 0);
-	default:
-		return std::memcmp(A, B, ElementSize) == 0;
-	}
-}
-
 // UStruct.
 
 UStruct::UStruct(UStruct* InSuperStruct, INT InSize) : SuperStruct(InSuperStruct), PropertiesSize(InSize) {}
@@ -470,28 +440,28 @@ static UProperty* AddPropertyTo(UStruct* Owner, UProperty* Property)
 	return Property;
 }
 
-UProperty* UStruct::AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset, DWORD Flags)
+UProperty* UStruct::AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset)
 {
-	return AddPropertyTo(this, new UProperty(FName(InName, FNAME_Add), Kind, Offset, Flags));
+	return AddPropertyTo(this, new UProperty(FName(InName, FNAME_Add), Kind, Offset));
 }
 
-UProperty* UStruct::AddBoolProperty(const TCHAR* InName, INT Offset, DWORD BitMask, DWORD Flags)
+UProperty* UStruct::AddBoolProperty(const TCHAR* InName, INT Offset, DWORD BitMask)
 {
-	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Bool, Offset, Flags);
+	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Bool, Offset);
 	Property->BitMask = BitMask;
 	return AddPropertyTo(this, Property);
 }
 
-UProperty* UStruct::AddArrayProperty(const TCHAR* InName, INT Offset, UProperty* Inner, DWORD Flags)
+UProperty* UStruct::AddArrayProperty(const TCHAR* InName, INT Offset, UProperty* Inner)
 {
-	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Array, Offset, Flags);
+	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Array, Offset);
 	Property->Inner = Inner;
 	return AddPropertyTo(this, Property);
 }
 
-UProperty* UStruct::AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct, DWORD Flags)
+UProperty* UStruct::AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct)
 {
-	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Struct, Offset, Flags);
+	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Struct, Offset);
 	Property->Struct = Struct;
 	Property->ElementSize = Struct->PropertiesSize;
 	return AddPropertyTo(this, Property);

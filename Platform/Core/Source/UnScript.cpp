@@ -368,35 +368,11 @@ static void DestroyLocals(UFunction* Function, BYTE* Locals, INT From)
 
 void UObject::CallFunction(FFrame& Stack, void* const Result, UFunction* Function)
 {
-	if (Function->FunctionFlags & FUNC_Native)
-	{
-		Native Func = Function->Func;
-		(this->*Func)(Stack, Result);
-		return;
-	}
-	// A script function: its arguments fill its parameters, then its code runs in a
-	// frame of its own, and out parameters go back to the caller's variables.
-	FFrameMemory Frame(Function->PropertiesSize);
-	std::vector<std::pair<BYTE*, UProperty*>> OutTargets;
-	for (UProperty* Property : Function->Properties)
-	{
-		if (!(Property->PropertyFlags & CPF_Parm) || (Property->PropertyFlags & CPF_ReturnParm))
-			continue;
-		GPropAddr = nullptr;
-		Stack.Step(Stack.Object, Frame.Locals + Property->Offset);
-		if ((Property->PropertyFlags & CPF_OutParm) && GPropAddr)
-			OutTargets.push_back({GPropAddr, Property});
-	}
-	Stack.Code++;
-	FFrame NewStack(this, Function, Frame.Locals);
-	appExecuteStatements(NewStack);
-	for (auto& Target : OutTargets)
-		Target.second->CopyCompleteValue(Target.first, Frame.Locals + Target.second->Offset);
-	if (Result && Function->ReturnValueOffset != INDEX_NONE)
-		for (UProperty* Property : Function->Properties)
-			if (Property->PropertyFlags & CPF_ReturnParm)
-				Property->CopyCompleteValue(Result, Frame.Locals + Property->Offset);
-	DestroyLocals(Function, Frame.Locals, 0);
+	// Script code here calls natives only; script bodies run through ProcessEvent.
+	if (!(Function->FunctionFlags & FUNC_Native))
+		appErrorf(TEXT("%s is not a native and cannot be called from script code"), Function->GetName());
+	Native Func = Function->Func;
+	(this->*Func)(Stack, Result);
 }
 
 void UObject::ProcessEvent(UFunction* Function, void* Parms, void* Result)
