@@ -8,7 +8,7 @@
 
 #include "ConFile.h"
 #include "ConFileWriter.h"
-#include "FuzzModule.h"
+#include "LinkedModule.h"
 
 namespace
 {
@@ -251,7 +251,8 @@ private:
 
 int main(int ArgCount, char** Args)
 {
-	AttachModuleForFuzzing();
+	if (!AttachLinkedModule())
+		std::abort();
 	benchmark::Initialize(&ArgCount, Args);
 	RatioReporter Reporter;
 	benchmark::RunSpecifiedBenchmarks(&Reporter);

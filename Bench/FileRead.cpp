@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "FuzzModule.h"
+#include "LinkedModule.h"
 #include "ScriptBuilder.h"
 #include "UFileManager.h"
 
@@ -131,7 +131,8 @@ BENCHMARK(BM_PosixRead)->Unit(benchmark::kMillisecond);
 
 int main(int ArgCount, char** Args)
 {
-	AttachModuleForFuzzing();
+	if (!AttachLinkedModule())
+		std::abort();
 	WriteBenchFile();
 	benchmark::Initialize(&ArgCount, Args);
 	benchmark::RunSpecifiedBenchmarks();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzModule.h"
+#include "LinkedModule.h"
 #include "UGameFlags.h"
 
 namespace
@@ -195,7 +195,8 @@ BENCHMARK(PlainExportImport);
 
 int main(int ArgCount, char** Args)
 {
-	AttachModuleForFuzzing();
+	if (!AttachLinkedModule())
+		std::abort();
 	benchmark::Initialize(&ArgCount, Args);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "ConFileRegistry.h"
-#include "FuzzModule.h"
+#include "LinkedModule.h"
 
 extern "C" int LLVMFuzzerInitialize(int* ArgCount, char*** Args)
 {
-	AttachModuleForFuzzing();
+	if (!AttachLinkedModule())
+		std::abort();
 	return 0;
 }
 

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "FuzzModule.h"
+#include "LinkedModule.h"
 #include "UGameFlags.h"
 
 extern "C" int LLVMFuzzerInitialize(int* ArgCount, char*** Args)
 {
-	AttachModuleForFuzzing();
+	if (!AttachLinkedModule())
+		std::abort();
 	return 0;
 }
 

@@ -1,19 +1,15 @@
 // The module's units are linked into this program: their static initialisation
 // has run before main, and main attaches the module once, as the loader would.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
-#include "Core.h"
-#include "Windows.h"
+#include <cstdio>
 
-extern "C" BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Reserved);
+#include "LinkedModule.h"
 
 int main(int ArgCount, char** Args)
 {
 	testing::InitGoogleTest(&ArgCount, Args);
-	appInit();
-	if (!DllMain(dlopen(nullptr, RTLD_NOW), DLL_PROCESS_ATTACH, nullptr))
+	if (!AttachLinkedModule())
 	{
 		std::fprintf(stderr, "the module's start-up failed\n");
 		return 1;
