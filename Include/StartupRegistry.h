@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ModuleAllocator.h"
+#include "windef.h"
 
-typedef void* HINSTANCE;
 typedef bool (*StartupCallback)(HINSTANCE Instance);
 
 class StartupRegistry

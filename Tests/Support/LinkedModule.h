@@ -15,5 +15,5 @@ extern "C" BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Reserved);
 inline bool AttachLinkedModule()
 {
 	appInit();
-	return DllMain(dlopen(nullptr, RTLD_NOW), DLL_PROCESS_ATTACH, nullptr) != FALSE;
+	return DllMain((HINSTANCE)dlopen(nullptr, RTLD_NOW), DLL_PROCESS_ATTACH, nullptr) != FALSE;
 }

@@ -547,7 +547,7 @@ TEST(WindowsModules, NullModuleIsTheExecutable)
 
 	void* Program = dlopen(nullptr, RTLD_NOW);
 	ASSERT_NE(Program, nullptr);
-	EXPECT_EQ(GetModuleFileNameW(Program, Buffer, PATH_MAX), Length);
+	EXPECT_EQ(GetModuleFileNameW((HMODULE)Program, Buffer, PATH_MAX), Length);
 	EXPECT_EQ(Narrow(Buffer), Expected);
 	dlclose(Program);
 }
@@ -592,7 +592,7 @@ TEST(WindowsModules, LoadedLibraryAnswersWithItsAbsolutePath)
 	void* Library = dlopen(WINDOWS_LIBRARY_PATH, RTLD_NOW);
 	ASSERT_NE(Library, nullptr) << dlerror();
 	WCHAR Buffer[PATH_MAX];
-	ASSERT_GT(GetModuleFileNameW(Library, Buffer, PATH_MAX), 0u);
+	ASSERT_GT(GetModuleFileNameW((HMODULE)Library, Buffer, PATH_MAX), 0u);
 	const std::string Path = Narrow(Buffer);
 	EXPECT_EQ(Path[0], '/');
 	EXPECT_EQ(RealPath(Path), RealPath(WINDOWS_LIBRARY_PATH));
@@ -609,7 +609,7 @@ TEST_F(WindowsFiles, LibraryLoadedByRelativePathAnswersWithItsAbsolutePath)
 	std::filesystem::current_path(WorkingDirectory);
 	ASSERT_NE(Library, nullptr) << dlerror();
 	WCHAR Buffer[PATH_MAX];
-	ASSERT_GT(GetModuleFileNameW(Library, Buffer, PATH_MAX), 0u);
+	ASSERT_GT(GetModuleFileNameW((HMODULE)Library, Buffer, PATH_MAX), 0u);
 	EXPECT_EQ(Narrow(Buffer), RealPath(Copy));
 	dlclose(Library);
 }

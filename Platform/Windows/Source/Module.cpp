@@ -16,7 +16,7 @@ static const link_map* FindLoadedModule(HMODULE Module)
 	link_map* Map = nullptr;
 	if (!Program || dlinfo(Program, RTLD_DI_LINKMAP, &Map) != 0)
 		Map = nullptr;
-	while (Map && Map != Module)
+	while (Map && (HMODULE)Map != Module)
 		Map = Map->l_next;
 	if (Program)
 		dlclose(Program);
@@ -131,7 +131,7 @@ HMODULE GetModuleHandleW(LPCWSTR ModuleName)
 	if (Program)
 		dlclose(Program);
 	if (!ModuleName)
-		return First;
+		return (HMODULE)First;
 
 	std::string Wanted;
 	if (!Utf16ToUtf8(ModuleName, Wanted) || Wanted.empty())
@@ -143,10 +143,10 @@ HMODULE GetModuleHandleW(LPCWSTR ModuleName)
 	for (link_map* Map = First; Map; Map = Map->l_next)
 	{
 		std::string Path;
-		if (FindModulePath(Map, Path) != ERROR_SUCCESS)
+		if (FindModulePath((HMODULE)Map, Path) != ERROR_SUCCESS)
 			continue;
 		if (bByPath ? Path == Wanted : FileNameOf(Path) == FileNameOf(Wanted))
-			return Map;
+			return (HMODULE)Map;
 	}
 	SetLastError(ERROR_MOD_NOT_FOUND);
 	return nullptr;
