@@ -7,6 +7,8 @@
 // object starts as a copy of those defaults before its C++ constructor runs.
 #pragma once
 
+#include <type_traits>
+
 #include "UnOutputDevice.h"
 
 class UObject;
@@ -16,6 +18,26 @@ class UFunction;
 class UProperty;
 class UPackage;
 struct FFrame;
+
+// The class object of an engine class: declared in the class with DECLARE_CLASS,
+// built once in its unit with IMPLEMENT_CLASS, which registers it under the C++
+// name without its prefix, in Package, with the class flags given. A class the
+// engine may construct gets its InternalConstructor; an abstract one, or one
+// without a default constructor, gets none.
+#define DECLARE_CLASS(TClass, TSuperClass)                                                                             \
+public:                                                                                                                \
+	typedef TSuperClass Super;                                                                                         \
+	static UClass PrivateStaticClass;                                                                                  \
+	static UClass* StaticClass() { return &PrivateStaticClass; }
+
+template <class T>
+constexpr void (*InternalConstructorOf())(void*)
+{
+	if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>)
+		return nullptr;
+	else
+		return [](void* Memory) { new ((EInternal*)Memory) T(); };
+}
 
 // A native: a member function that takes the script frame and the result address.
 typedef void (UObject::*Native)(FFrame& Stack, void* const Result);
@@ -172,8 +194,7 @@ public:
 class CORE_API UStruct : public UObject
 {
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
+	DECLARE_CLASS(UStruct, UObject)
 
 	UStruct() {}
 	UStruct(UStruct* InSuperStruct, INT InSize);
@@ -202,8 +223,7 @@ public:
 class CORE_API UFunction : public UStruct
 {
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
+	DECLARE_CLASS(UFunction, UStruct)
 
 	UFunction() {}
 	UFunction(UFunction* InSuperFunction, INT InFrameSize) : UStruct(InSuperFunction, InFrameSize) {}
@@ -220,8 +240,7 @@ public:
 class CORE_API UClass : public UStruct
 {
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
+	DECLARE_CLASS(UClass, UStruct)
 
 	// The native constructor: a class object of a module, built during its static
 	// initialisation.
@@ -264,8 +283,7 @@ private:
 class CORE_API UPackage : public UObject
 {
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
+	DECLARE_CLASS(UPackage, UObject)
 	UPackage() {}
 };
 
@@ -273,8 +291,7 @@ public:
 class CORE_API USystem : public UObject
 {
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
+	DECLARE_CLASS(USystem, UObject)
 	USystem() {}
 };
 
@@ -290,6 +307,13 @@ T* ConstructObject(UClass* Class, UObject* Outer = (UObject*)-1, FName Name = NA
 		Outer = UObject::GetTransientPackage();
 	return (T*)UObject::StaticConstructObject(Class, Outer, Name, SetFlags, nullptr, GError);
 }
+
+#define IMPLEMENT_CLASS(TClass, ClassFlags, Package)                                                                   \
+	UClass TClass::PrivateStaticClass(EC_NativeConstructor, sizeof(TClass), ClassFlags, TClass::Super::StaticClass(),  \
+	        UObject::StaticClass(), FGuid{0, 0, 0, 0}, &TEXT(#TClass)[1], TEXT(Package), UObject::StaticConfigName(),  \
+	        RF_Public | RF_Standalone | RF_Transient | RF_Native,                                                      \
+	        ((ClassFlags) & CLASS_Abstract) ? nullptr : InternalConstructorOf<TClass>(),                               \
+	        (void(UObject::*)()) & TClass::StaticConstructor);
 
 // Native registration; the number is INDEX_NONE for natives bound by name. Every
 // registration is recorded in order, for tools that list a module's natives.

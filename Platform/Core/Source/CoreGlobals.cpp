@@ -42,35 +42,16 @@ USystem* GSys = nullptr;
 void StaticInitNames();
 static const bool GNamesReady = (StaticInitNames(), true);
 
-template <class T>
-static void ConstructCoreObject(void* Memory)
-{
-	new ((EInternal*)Memory) T();
-}
-
 static const FGuid NoGuid = {0, 0, 0, 0};
+// The root class is its own outer and has no super; every other class goes through IMPLEMENT_CLASS.
 UClass UObject::PrivateStaticClass(EC_NativeConstructor, sizeof(UObject), 0, nullptr, &UObject::PrivateStaticClass,
         NoGuid, TEXT("Object"), TEXT("Core"), TEXT("System"), RF_Public | RF_Standalone | RF_Transient | RF_Native,
-        &ConstructCoreObject<UObject>, &UObject::StaticConstructor);
-UClass UStruct::PrivateStaticClass(EC_NativeConstructor, sizeof(UStruct), 0, &UObject::PrivateStaticClass,
-        &UObject::PrivateStaticClass, NoGuid, TEXT("Struct"), TEXT("Core"), TEXT("System"),
-        RF_Public | RF_Standalone | RF_Transient | RF_Native, &ConstructCoreObject<UStruct>,
-        &UObject::StaticConstructor);
-UClass UFunction::PrivateStaticClass(EC_NativeConstructor, sizeof(UFunction), 0, &UStruct::PrivateStaticClass,
-        &UObject::PrivateStaticClass, NoGuid, TEXT("Function"), TEXT("Core"), TEXT("System"),
-        RF_Public | RF_Standalone | RF_Transient | RF_Native, &ConstructCoreObject<UFunction>,
-        &UObject::StaticConstructor);
-UClass UClass::PrivateStaticClass(EC_NativeConstructor, sizeof(UClass), 0, &UStruct::PrivateStaticClass,
-        &UObject::PrivateStaticClass, NoGuid, TEXT("Class"), TEXT("Core"), TEXT("System"),
-        RF_Public | RF_Standalone | RF_Transient | RF_Native, nullptr, &UObject::StaticConstructor);
-UClass UPackage::PrivateStaticClass(EC_NativeConstructor, sizeof(UPackage), 0, &UObject::PrivateStaticClass,
-        &UObject::PrivateStaticClass, NoGuid, TEXT("Package"), TEXT("Core"), TEXT("System"),
-        RF_Public | RF_Standalone | RF_Transient | RF_Native, &ConstructCoreObject<UPackage>,
-        &UObject::StaticConstructor);
-UClass USystem::PrivateStaticClass(EC_NativeConstructor, sizeof(USystem), 0, &UObject::PrivateStaticClass,
-        &UObject::PrivateStaticClass, NoGuid, TEXT("System"), TEXT("Core"), TEXT("System"),
-        RF_Public | RF_Standalone | RF_Transient | RF_Native, &ConstructCoreObject<USystem>,
-        &UObject::StaticConstructor);
+        InternalConstructorOf<UObject>(), &UObject::StaticConstructor);
+IMPLEMENT_CLASS(UStruct, 0, "Core")
+IMPLEMENT_CLASS(UFunction, 0, "Core")
+IMPLEMENT_CLASS(UClass, 0, "Core")
+IMPLEMENT_CLASS(UPackage, 0, "Core")
+IMPLEMENT_CLASS(USystem, 0, "Core")
 
 void appInit()
 {

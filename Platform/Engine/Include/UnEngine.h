@@ -1,0 +1,44 @@
+// The engine object: the subsystem that owns the client, the audio subsystem and the render device,
+// with the command interface that engine subsystems answer console commands through.
+#pragma once
+
+#include "EngineTypes.h"
+
+class ENGINE_API FExec
+{
+public:
+	virtual UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) = 0;
+};
+
+class ENGINE_API USubsystem : public UObject, public FExec
+{
+	DECLARE_CLASS(USubsystem, UObject)
+public:
+	USubsystem() {}
+	virtual void Tick(FLOAT DeltaTime) {}
+};
+
+class ENGINE_API UEngine : public USubsystem
+{
+	DECLARE_CLASS(UEngine, USubsystem)
+public:
+	UEngine() {}
+	// Sets the defaults of the engine's configurable settings.
+	void StaticConstructor();
+
+	virtual UBOOL BreakCompatibility() { return 0; }
+	virtual void Init();
+	virtual void Flush(UBOOL AllowPrecache) {}
+	virtual void Exit() {}
+	UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
+
+	INT CacheSizeMegs; // configurable: resource cache size
+	UBOOL bUseSound;   // configurable: start the audio subsystem
+	UObject* Client;   // viewport client, none in a server
+	UObject* Audio;    // audio subsystem
+	UObject* GRenDev;  // render device
+	INT TickCycles;    // statistics of the last frame
+	INT GameCycles;
+	INT ClientCycles;
+	UBOOL bInitialized; // Init has run
+};
