@@ -380,3 +380,24 @@ TEST_F(GdiPlusTest, LocksItCannotTakeAreRefused)
 	EXPECT_EQ(GdipBitmapLockBits(Bitmap.get(), nullptr, ImageLockModeRead, PixelFormat32bppARGB, &Second), WrongState);
 	EXPECT_EQ(GdipBitmapUnlockBits(Bitmap.get(), &Data), Ok);
 }
+
+TEST_F(GdiPlusTest, OwnRgbRowsServeArgbLocksWithoutACopyAndStayOpaque)
+{
+	GpBitmap* Bitmap = nullptr;
+	ASSERT_EQ(GdipCreateBitmapFromScan0(2, 1, 0, PixelFormat32bppRGB, nullptr, &Bitmap), Ok);
+	BitmapPointer Owner(Bitmap);
+	EXPECT_EQ(ReadPicture(Bitmap).Pixels, (std::vector<uint32_t>{0xFF000000, 0xFF000000})) << "a new one is black";
+	BitmapData Rgb, Argb;
+	ASSERT_EQ(GdipBitmapLockBits(Bitmap, nullptr, ImageLockModeRead, PixelFormat32bppRGB, &Rgb), Ok);
+	ASSERT_EQ(GdipBitmapUnlockBits(Bitmap, &Rgb), Ok);
+	ASSERT_EQ(GdipBitmapLockBits(Bitmap, nullptr, ImageLockModeWrite, PixelFormat32bppARGB, &Argb), Ok);
+	EXPECT_EQ(Argb.Scan0, Rgb.Scan0);
+	((uint32_t*)Argb.Scan0)[0] = 0x80102030;
+	((uint32_t*)Argb.Scan0)[1] = 0x00405060;
+	ASSERT_EQ(GdipBitmapUnlockBits(Bitmap, &Argb), Ok);
+	EXPECT_EQ(ReadPicture(Bitmap).Pixels, (std::vector<uint32_t>{0xFF102030, 0xFF405060}))
+	        << "32-bit RGB keeps the colour and drops the alpha written into it";
+	PixelFormat Format = 0;
+	EXPECT_EQ(GdipGetImagePixelFormat(Bitmap, &Format), Ok);
+	EXPECT_EQ(Format, PixelFormat32bppRGB);
+}

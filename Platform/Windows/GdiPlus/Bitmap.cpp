@@ -8,11 +8,12 @@
 namespace GdiplusStandIn
 {
 static const FormatInfo Formats[] = {
-        {PixelFormat24bppRGB, 3, PIXMAN_r8g8b8, false},
-        {PixelFormat32bppRGB, 4, PIXMAN_x8r8g8b8, false},
-        {PixelFormat32bppARGB, 4, PIXMAN_a8r8g8b8, true},
-        {PixelFormat32bppPARGB, 4, PIXMAN_a8r8g8b8, false},
+        {PixelFormat24bppRGB, 3, PIXMAN_r8g8b8, false, false},
+        {PixelFormat32bppRGB, 4, PIXMAN_x8r8g8b8, false, false},
+        {PixelFormat32bppARGB, 4, PIXMAN_a8r8g8b8, true, false},
+        {PixelFormat32bppPARGB, 4, PIXMAN_a8r8g8b8, false, false},
 };
+static const FormatInfo KeptOpaqueRgb = {PixelFormat32bppRGB, 4, PIXMAN_a8r8g8b8, false, true};
 
 const FormatInfo* FindFormat(PixelFormat Format)
 {
@@ -20,6 +21,11 @@ const FormatInfo* FindFormat(PixelFormat Format)
 		if (Info.Format == Format)
 			return &Info;
 	return nullptr;
+}
+
+const FormatInfo& OwnedFormat(const FormatInfo& Format)
+{
+	return Format.Format == PixelFormat32bppRGB ? KeptOpaqueRgb : Format;
 }
 
 Status CheckSize(int64_t Width, int64_t Height)
@@ -38,17 +44,20 @@ INT PackedStride(INT Width, const FormatInfo& Format)
 
 Status MakeOwnedBitmap(INT Width, INT Height, PixelFormat Format, bool bZero, BitmapObject*& Out)
 {
-	const FormatInfo* Info = FindFormat(Format);
-	if (!Info)
+	const FormatInfo* Found = FindFormat(Format);
+	if (!Found)
 		return NotImplemented;
 	if (Status Size = CheckSize(Width, Height))
 		return Size;
+	const FormatInfo* Info = &OwnedFormat(*Found);
 	const INT Stride = PackedStride(Width, *Info);
 	const size_t Bytes = size_t(Stride) * size_t(Height);
-	OwnedBlock Rows((BYTE*)(bZero ? std::calloc(Bytes, 1) : std::malloc(Bytes)));
+	OwnedBlock Rows((BYTE*)(bZero && !Info->bKeptOpaque ? std::calloc(Bytes, 1) : std::malloc(Bytes)));
 	BitmapObject* Bitmap = Rows ? new (std::nothrow) BitmapObject : nullptr;
 	if (!Bitmap)
 		return OutOfMemory;
+	if (bZero && Info->bKeptOpaque)
+		pixman_fill((uint32_t*)Rows.get(), Stride / 4, 32, 0, 0, Width, Height, 0xFF000000u);
 	Bitmap->Width = Width;
 	Bitmap->Height = Height;
 	Bitmap->Format = Info;
@@ -93,6 +102,20 @@ static void Unpremultiply(const BYTE* From, BYTE* To, INT Width)
 void ConvertPixels(const BYTE* Source, INT SourceStride, const FormatInfo& SourceFormat, BYTE* Dest, INT DestStride,
         const FormatInfo& DestFormat, INT Width, INT Height)
 {
+	if (DestFormat.bKeptOpaque)
+	{
+		// pixman's plain copy from a layout without alpha into one with it writes 255 there.
+		const pixman_format_code_t Opaque = SourceFormat.BytesPerPixel == 3 ? PIXMAN_r8g8b8 : PIXMAN_x8r8g8b8;
+		pixman_image_t* From = WrapRows((BYTE*)Source, SourceStride, Width, Height, Opaque);
+		pixman_image_t* To = WrapRows(Dest, DestStride, Width, Height, DestFormat.Pixman);
+		if (From && To)
+			pixman_image_composite32(PIXMAN_OP_SRC, From, nullptr, To, 0, 0, 0, 0, 0, 0, Width, Height);
+		if (From)
+			pixman_image_unref(From);
+		if (To)
+			pixman_image_unref(To);
+		return;
+	}
 	const bool bPremultiplied = SourceFormat.Format == PixelFormat32bppPARGB;
 	const bool bToPremultiplied = DestFormat.Format == PixelFormat32bppPARGB;
 	if (SourceFormat.Format == DestFormat.Format)
@@ -261,7 +284,7 @@ GpStatus WINGDIPAPI Gdiplus::DllExports::GdipBitmapLockBits(
 	BYTE* First = Bitmap.Pixel(Part.X, Part.Y);
 	INT Stride = Bitmap.Stride;
 	OwnedBlock Copy;
-	if (Wanted != Bitmap.Format)
+	if (Wanted != Bitmap.Format && !(Bitmap.Format->bKeptOpaque && Wanted->BytesPerPixel == 4))
 	{
 		Stride = PackedStride(Part.Width, *Wanted);
 		const size_t Bytes = size_t(Stride) * size_t(Part.Height);
@@ -294,11 +317,17 @@ GpStatus WINGDIPAPI Gdiplus::DllExports::GdipBitmapUnlockBits(GpBitmap* Target, 
 	BitmapObject& Bitmap = *AsBitmap(Target);
 	if (!Bitmap.bLocked)
 		return WrongState;
-	if (Bitmap.LockCopy && (Bitmap.LockFlags & ImageLockModeWrite))
+	// Written pixels go back in the bitmap's own layout: converted from the copy, or, in rows kept
+	// opaque, with their fourth byte set back to 255.
+	if (Bitmap.LockFlags & ImageLockModeWrite)
 	{
 		const Rect& Part = Bitmap.LockRect;
-		ConvertPixels(Bitmap.LockCopy.get(), Bitmap.LockStride, *Bitmap.LockFormat, Bitmap.Pixel(Part.X, Part.Y),
-		        Bitmap.Stride, *Bitmap.Format, Part.Width, Part.Height);
+		if (Bitmap.LockCopy)
+			ConvertPixels(Bitmap.LockCopy.get(), Bitmap.LockStride, *Bitmap.LockFormat, Bitmap.Pixel(Part.X, Part.Y),
+			        Bitmap.Stride, *Bitmap.Format, Part.Width, Part.Height);
+		else if (Bitmap.Format->bKeptOpaque)
+			ConvertPixels(Bitmap.Pixel(Part.X, Part.Y), Bitmap.Stride, *Bitmap.Format, Bitmap.Pixel(Part.X, Part.Y),
+			        Bitmap.Stride, *Bitmap.Format, Part.Width, Part.Height);
 	}
 	Bitmap.LockCopy.reset();
 	Bitmap.bLocked = false;

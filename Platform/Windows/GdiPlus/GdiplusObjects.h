@@ -29,10 +29,15 @@ struct FormatInfo
 	INT BytesPerPixel;
 	pixman_format_code_t Pixman; // the layout pixman reads and writes
 	bool bStraightAlpha;         // alpha not premultiplied: pixman must not composite the bits as they are
+	bool bKeptOpaque;            // 32-bit RGB rows whose fourth byte is kept at 255 (see OwnedFormat)
 };
 
 // The description of one of the four formats; null for any other value.
 const FormatInfo* FindFormat(PixelFormat Format);
+// The layout a bitmap of its own rows keeps Format in. 32-bit RGB rows of the stand-in's own keep
+// 255 in their fourth byte, so that they are valid ARGB and PARGB rows as well and a lock in those
+// formats needs no copy; source-over drawing keeps that byte at 255 by itself.
+const FormatInfo& OwnedFormat(const FormatInfo& Format);
 
 struct FreeDeleter
 {
@@ -72,12 +77,13 @@ inline BitmapObject* AsBitmap(GpImage* Image)
 // Rows of Width pixels in Format, 4-byte aligned.
 INT PackedStride(INT Width, const FormatInfo& Format);
 
-// A bitmap with rows of its own, zeroed when bZero, else left for the caller to fill.
+// A bitmap with rows of its own, zeroed (opaque black in 32-bit RGB) when bZero, else left for the
+// caller to fill.
 Status MakeOwnedBitmap(INT Width, INT Height, PixelFormat Format, bool bZero, BitmapObject*& Out);
 
-// Converts Width x Height pixels between any two of the four formats. Opaque formats read as alpha
-// 255; converting to an opaque format drops alpha, so premultiplied pixels come out as if drawn
-// over black.
+// Converts Width x Height pixels between any two of the four formats and the kept-opaque layout.
+// Opaque formats read as alpha 255; converting to an opaque format drops alpha, so premultiplied
+// pixels come out as if drawn over black.
 void ConvertPixels(const BYTE* Source, INT SourceStride, const FormatInfo& SourceFormat, BYTE* Dest, INT DestStride,
         const FormatInfo& DestFormat, INT Width, INT Height);
 
