@@ -1,0 +1,265 @@
+// The image helpers beside the libraries under them, on one 1024 x 1024 picture: SaveBitmapJpeg
+// and LoadBitmapFromFile beside libjpeg-turbo encoding and decoding the same pixels through stdio,
+// and ScaleBitmap to 512 x 512 beside pixman scaling the same rows bilinearly. Each iteration
+// times both sides, in alternating order, and the ratio of every pair (helper over library) goes
+// into the counters: its median and the 10th and 90th percentiles.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <pixman.h>
+
+#include "ImageHelpers.h"
+#include "LinkedModule.h"
+
+namespace
+{
+const int Side = 1024;
+const int ScaledSide = 512;
+const int Quality = 100;
+
+std::string TempPath(const char* Name)
+{
+	return "/tmp/HalvrinImages-" + std::to_string(getpid()) + "-" + Name;
+}
+
+std::u16string Wide(const std::string& Ascii)
+{
+	return std::u16string(Ascii.begin(), Ascii.end());
+}
+
+// A photograph's worth of detail: gradients under a fine pseudo-random grain.
+const BitmapHolder& Picture()
+{
+	static BitmapHolder Made = []
+	{
+		BitmapHolder Holder(Side, Side, 32);
+		uint32_t Seed = 12345;
+		uint32_t* Pixels = (uint32_t*)Holder.GetBits();
+		for (int Y = 0; Y < Side; Y++)
+			for (int X = 0; X < Side; X++)
+			{
+				Seed = Seed * 1103515245u + 12345u;
+				const uint32_t Grain = (Seed >> 16) & 0x1F;
+				const uint32_t Red = (X / 4 + Grain) & 0xFF, Green = (Y / 4 + Grain) & 0xFF,
+				               Blue = ((X + Y) / 8 + Grain) & 0xFF;
+				Pixels[Y * Side + X] = 0xFF000000u | Red << 16 | Green << 8 | Blue;
+			}
+		return Holder;
+	}();
+	return Made;
+}
+
+double Seconds(std::chrono::steady_clock::time_point Start)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Times Helper and Library once each, the first of them alternating from one call to the next,
+// and keeps the ratio of the pair.
+class PairedRatios
+{
+public:
+	template <class FHelper, class FLibrary>
+	double Time(FHelper Helper, FLibrary Library)
+	{
+		double HelperSeconds = 0, LibrarySeconds = 0;
+		for (int Turn = 0; Turn < 2; Turn++)
+		{
+			const bool bHelperNow = (Turn == 0) == bHelperFirst;
+			const auto Start = std::chrono::steady_clock::now();
+			if (bHelperNow)
+				Helper();
+			else
+				Library();
+			(bHelperNow ? HelperSeconds : LibrarySeconds) = Seconds(Start);
+		}
+		bHelperFirst = !bHelperFirst;
+		Ratios.push_back(HelperSeconds / LibrarySeconds);
+		LibraryTotal += LibrarySeconds;
+		return HelperSeconds;
+	}
+
+	void Report(benchmark::State& State)
+	{
+		std::sort(Ratios.begin(), Ratios.end());
+		auto At = [this](double Share)
+		{
+			return Ratios[size_t(Share * double(Ratios.size() - 1) + 0.5)];
+		};
+		State.counters["ratio_median"] = At(0.5);
+		State.counters["ratio_p10"] = At(0.1);
+		State.counters["ratio_p90"] = At(0.9);
+		State.counters["pairs"] = double(Ratios.size());
+		State.counters["library_ms"] = LibraryTotal * 1000 / double(Ratios.size());
+	}
+
+private:
+	std::vector<double> Ratios;
+	double LibraryTotal = 0;
+	bool bHelperFirst = true;
+};
+
+void LibjpegSave(const std::string& Path, const BYTE* Rows)
+{
+	FILE* File = std::fopen(Path.c_str(), "wb");
+	jpeg_compress_struct Info;
+	jpeg_error_mgr Errors;
+	Info.err = jpeg_std_error(&Errors);
+	jpeg_create_compress(&Info);
+	jpeg_stdio_dest(&Info, File);
+	Info.image_width = Side;
+	Info.image_height = Side;
+	Info.input_components = 4;
+	Info.in_color_space = JCS_EXT_BGRX;
+	jpeg_set_defaults(&Info);
+	jpeg_set_quality(&Info, Quality, TRUE);
+	jpeg_start_compress(&Info, TRUE);
+	while (Info.next_scanline < Info.image_height)
+	{
+		JSAMPROW Row = (JSAMPROW)(Rows + size_t(Info.next_scanline) * Side * 4);
+		jpeg_write_scanlines(&Info, &Row, 1);
+	}
+	jpeg_finish_compress(&Info);
+	jpeg_destroy_compress(&Info);
+	std::fclose(File);
+}
+
+std::vector<BYTE> LibjpegLoad(const std::string& Path)
+{
+	FILE* File = std::fopen(Path.c_str(), "rb");
+	jpeg_decompress_struct Info;
+	jpeg_error_mgr Errors;
+	Info.err = jpeg_std_error(&Errors);
+	jpeg_create_decompress(&Info);
+	jpeg_stdio_src(&Info, File);
+	jpeg_read_header(&Info, TRUE);
+	Info.out_color_space = JCS_EXT_BGRA;
+	jpeg_start_decompress(&Info);
+	std::vector<BYTE> Pixels(size_t(Info.output_width) * Info.output_height * 4);
+	while (Info.output_scanline < Info.output_height)
+	{
+		JSAMPROW Row = &Pixels[size_t(Info.output_scanline) * Info.output_width * 4];
+		jpeg_read_scanlines(&Info, &Row, 1);
+	}
+	jpeg_finish_decompress(&Info);
+	jpeg_destroy_decompress(&Info);
+	std::fclose(File);
+	return Pixels;
+}
+
+// The scale ScaleBitmap's stretch mode asks of GDI+: bilinear, edges extended, into new rows.
+std::vector<uint32_t> PixmanScale(const BYTE* Rows)
+{
+	std::vector<uint32_t> Scaled(size_t(ScaledSide) * ScaledSide);
+	pixman_image_t* Source = pixman_image_create_bits(PIXMAN_x8r8g8b8, Side, Side, (uint32_t*)Rows, Side * 4);
+	pixman_image_t* Target =
+	        pixman_image_create_bits(PIXMAN_a8r8g8b8, ScaledSide, ScaledSide, Scaled.data(), ScaledSide * 4);
+	pixman_transform_t Transform;
+	pixman_transform_init_scale(&Transform, pixman_double_to_fixed(double(Side) / ScaledSide),
+	        pixman_double_to_fixed(double(Side) / ScaledSide));
+	pixman_image_set_transform(Source, &Transform);
+	pixman_image_set_filter(Source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+	pixman_image_set_repeat(Source, PIXMAN_REPEAT_PAD);
+	pixman_image_composite32(PIXMAN_OP_SRC, Source, nullptr, Target, 0, 0, 0, 0, 0, 0, ScaledSide, ScaledSide);
+	pixman_image_unref(Source);
+	pixman_image_unref(Target);
+	return Scaled;
+}
+
+void BM_SaveBitmapJpeg(benchmark::State& State)
+{
+	const BitmapHolder& Holder = Picture();
+	const std::string HelperPath = TempPath("helper.jpg"), LibraryPath = TempPath("library.jpg");
+	const std::u16string HelperWide = Wide(HelperPath);
+	PairedRatios Pairs;
+	for (auto _ : State)
+		State.SetIterationTime(Pairs.Time(
+		        [&]
+		        {
+			        if (SaveBitmapJpeg(HelperWide.c_str(), Holder, JpegImageFormat, Quality) != Gdiplus::Ok)
+				        State.SkipWithError("SaveBitmapJpeg failed");
+		        },
+		        [&] { LibjpegSave(LibraryPath, Holder.GetBits()); }));
+	Pairs.Report(State);
+	std::remove(HelperPath.c_str());
+	std::remove(LibraryPath.c_str());
+}
+
+void BM_LoadBitmapFromFile(benchmark::State& State)
+{
+	const std::string Path = TempPath("load.jpg");
+	LibjpegSave(Path, Picture().GetBits());
+	const std::u16string PathWide = Wide(Path);
+	PairedRatios Pairs;
+	for (auto _ : State)
+		State.SetIterationTime(Pairs.Time(
+		        [&]
+		        {
+			        BitmapHolder Holder;
+			        if (LoadBitmapFromFile(PathWide.c_str(), Holder) != Gdiplus::Ok)
+				        State.SkipWithError("LoadBitmapFromFile failed");
+			        benchmark::DoNotOptimize(Holder.GetBits());
+		        },
+		        [&]
+		        {
+			        std::vector<BYTE> Pixels = LibjpegLoad(Path);
+			        benchmark::DoNotOptimize(Pixels.data());
+		        }));
+	Pairs.Report(State);
+	std::remove(Path.c_str());
+}
+
+void BM_ScaleBitmap(benchmark::State& State)
+{
+	const BitmapHolder& Source = Picture();
+	PairedRatios Pairs;
+	for (auto _ : State)
+	{
+		// ScaleBitmap replaces its holder's picture, so each pass scales a fresh copy.
+		State.PauseTiming();
+		BitmapHolder Holder = Source;
+		State.ResumeTiming();
+		State.SetIterationTime(Pairs.Time(
+		        [&]
+		        {
+			        if (ScaleBitmap(Holder, ScaledSide, ScaledSide, 0, 0) != Gdiplus::Ok)
+				        State.SkipWithError("ScaleBitmap failed");
+		        },
+		        [&]
+		        {
+			        std::vector<uint32_t> Scaled = PixmanScale(Source.GetBits());
+			        benchmark::DoNotOptimize(Scaled.data());
+		        }));
+	}
+	Pairs.Report(State);
+}
+} // namespace
+
+BENCHMARK(BM_SaveBitmapJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_LoadBitmapFromFile)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_ScaleBitmap)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+int main(int ArgCount, char** Args)
+{
+	// Freed blocks stay with the process, so that no pass pays page faults for memory the one
+	// before it happened to hand back to the kernel: glibc otherwise trims the heap whenever more
+	// than a threshold it moves with the block sizes lies free at its top.
+	mallopt(M_MMAP_THRESHOLD, 16 << 20);
+	mallopt(M_TRIM_THRESHOLD, 512 << 20);
+	benchmark::Initialize(&ArgCount, Args);
+	if (!AttachLinkedModule())
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
