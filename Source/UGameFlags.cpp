@@ -254,40 +254,43 @@ void UGameFlags::execImportFlagsFromArray(FFrame& Stack, void* const Result)
 {
 	TOutParam<TArray<BYTE>> RawFlags;
 	ReadParams(Stack, OutParam(RawFlags));
-	GetGameFlagMap().Import(RawFlags->GetTypedData(), DWORD(RawFlags->Num()));
+	// Memory that runs out ends the import as a bad record does: what came before stays.
+	GuardCall([&] { GetGameFlagMap().Import(RawFlags->GetTypedData(), DWORD(RawFlags->Num())); });
 }
 
 void UGameFlags::execExportFlagsToArray(FFrame& Stack, void* const Result)
 {
 	ReadParams(Stack);
-	GetGameFlagMap().Export(*(TArray<BYTE>*)Result);
+	TArray<BYTE>& Bytes = *(TArray<BYTE>*)Result;
+	GuardCall([&] { GetGameFlagMap().Export(Bytes); }, [&] { Bytes.Empty(); });
 }
 
 void UGameFlags::execGetAllFlagIds(FFrame& Stack, void* const Result)
 {
 	UBOOL bKeepOriginalCase = 0;
 	ReadParams(Stack, InParam(bKeepOriginalCase));
-	GetGameFlagMap().GetIds(bKeepOriginalCase != 0, *(TArray<FString>*)Result);
+	TArray<FString>& Ids = *(TArray<FString>*)Result;
+	GuardCall([&] { GetGameFlagMap().GetIds(bKeepOriginalCase != 0, Ids); }, [&] { Ids.Empty(); });
 }
 
 void UGameFlags::execDeleteExpiredFlags(FFrame& Stack, void* const Result)
 {
 	INT Level = 0;
 	ReadParams(Stack, InParam(Level));
-	GetGameFlagMap().DeleteExpired(Level);
+	GuardCall([&] { GetGameFlagMap().DeleteExpired(Level); });
 }
 
 void UGameFlags::execDeleteAllFlags(FFrame& Stack, void* const Result)
 {
 	ReadParams(Stack);
-	GetGameFlagMap().DeleteAll();
+	GuardCall([&] { GetGameFlagMap().DeleteAll(); });
 }
 
 void UGameFlags::execDeleteFlag(FFrame& Stack, void* const Result)
 {
 	FString FlagId;
 	ReadParams(Stack, InParam(FlagId));
-	GetGameFlagMap().Delete(FlagId);
+	GuardCall([&] { GetGameFlagMap().Delete(FlagId); });
 }
 
 void UGameFlags::execGetFlag(FFrame& Stack, void* const Result)
@@ -295,15 +298,19 @@ void UGameFlags::execGetFlag(FFrame& Stack, void* const Result)
 	FString FlagId;
 	TOutParam<FFlag> Flag;
 	ReadParams(Stack, InParam(FlagId), OutParam(Flag));
-	const FFlag* Found = GetGameFlagMap().Find(FlagId);
-	if (Found)
-		*Flag = *Found;
-	SetResult<UBOOL>(Result, Found != nullptr);
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        const FFlag* Found = GetGameFlagMap().Find(FlagId);
+		        if (Found)
+			        *Flag = *Found;
+		        return UBOOL(Found != nullptr);
+	        });
 }
 
 void UGameFlags::execSetFlag(FFrame& Stack, void* const Result)
 {
 	FFlag Flag;
 	ReadParams(Stack, InParam(Flag));
-	GetGameFlagMap().Set(Flag);
+	GuardCall([&] { GetGameFlagMap().Set(Flag); });
 }
