@@ -18,7 +18,7 @@ static const TCHAR PathSeparator = TEXT('\\');
 static const TCHAR PathSeparator = TEXT('/');
 #endif
 
-typedef std::set<INT, std::less<INT>, TModuleAllocator<INT>> OpenHandleSet;
+typedef TModuleSet<INT> OpenHandleSet;
 
 // Every handle value that FileOpen returned and FileClose has not closed. It is built on
 // first use and touched only on the game thread.

@@ -82,11 +82,6 @@ static void SetUnits(FString& Text, const TUnit* Units, INT Count)
 
 // Packed records.
 
-// The highest length code: a value has four bytes.
-static const BYTE MaxLengthCode = 3;
-// An Id byte is above this; the first byte at or below it is the length code.
-static const BYTE LastNonIdByte = 0x20;
-
 // The number of the most significant non-zero byte of Value, 0 for 0.
 static BYTE LengthCode(DWORD Value)
 {
@@ -106,7 +101,7 @@ public:
 	const BYTE* TakeId(DWORD& Length)
 	{
 		const BYTE* Start = Cursor;
-		while (Cursor != End && *Cursor > LastNonIdByte)
+		while (Cursor != End && *Cursor > FlagLastNonIdByte)
 			Cursor++;
 		Length = DWORD(Cursor - Start);
 		return Start;
@@ -134,7 +129,7 @@ static bool ImportRecord(PackedFlagReader& Reader, GameFlagMap::FlagTree& Flags)
 	DWORD IdLength = 0;
 	const BYTE* IdBytes = Reader.TakeId(IdLength);
 	const BYTE* Code = nullptr;
-	if (!Reader.Take(1, Code) || *Code > MaxLengthCode)
+	if (!Reader.Take(1, Code) || *Code > FlagMaxLengthCode)
 		return false;
 	const DWORD ValueBytes = *Code + 1u;
 	const BYTE* Fields = nullptr;

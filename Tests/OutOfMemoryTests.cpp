@@ -382,7 +382,9 @@ TEST_F(OutOfMemoryTest, EntryPointsLogWhatTheyCouldDo)
 		        const auto Lines = Logged(Refused, bRefused, [&] { TestRegisterConversations(Paths, 1); });
 		        EXPECT_FALSE(Lines.empty()) << Refused;
 		        if (!Lines.empty())
+		        {
 			        EXPECT_EQ(Lines.back(), bRefused ? u"Registered 0 file(s)." : u"Registered 1 file(s).") << Refused;
+		        }
 		        return bRefused;
 	        });
 	SweepNative(
