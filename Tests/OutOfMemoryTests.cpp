@@ -12,7 +12,9 @@
 #include "ConFileRegistry.h"
 #include "ConFixture.h"
 #include "LogCapture.h"
+#include "ScratchFolder.h"
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
@@ -72,13 +74,6 @@ INT Sweep(const std::function<bool(INT Refused)>& Call)
 	return -1;
 }
 
-UFunction* FindNative(UClass* Class, const TCHAR* Name)
-{
-	if (UFunction* Found = Class->FindFunction(FName(Name, FNAME_Find)))
-		return Found;
-	return Class->DeclareFunction(Name, FUNC_Native | FUNC_Final);
-}
-
 // One call of a native as the interpreter makes it, on its class's default object,
 // with GMalloc refusing a block only while the native runs. Prepare sets the
 // locals that the arguments read; Inspect looks at them after the call.
@@ -87,7 +82,8 @@ struct NativeRun
 {
 	typedef std::function<void(ScriptRun&)> FLocals;
 
-	NativeRun(UClass* InClass, const TCHAR* Name) : Class(InClass), Function(FindNative(InClass, Name)), Script(InClass)
+	NativeRun(UClass* InClass, const TCHAR* Name)
+	    : Class(InClass), Function(FindOrDeclareNative(InClass, Name)), Script(InClass)
 	{
 	}
 
@@ -177,19 +173,18 @@ void AppendBytes(TArray<BYTE>& Array, const Bytes& Data)
 }
 } // namespace
 
-class OutOfMemoryTest : public testing::Test
+class OutOfMemoryTest : public ScratchFolderTest
 {
 protected:
 	void SetUp() override
 	{
+		ScratchFolderTest::SetUp();
 		ResetStores();
-		Folder = std::string(TEST_SCRATCH_DIR) + "/OutOfMemory-" + std::to_string(getpid());
-		ASSERT_EQ(std::system(("mkdir -p '" + Folder + "'").c_str()), 0);
 	}
 	void TearDown() override
 	{
 		ResetStores();
-		std::system(("rm -rf '" + Folder + "'").c_str());
+		ScratchFolderTest::TearDown();
 	}
 	static void ResetStores()
 	{
@@ -198,8 +193,6 @@ protected:
 	}
 	// Sweeps a call that takes at least one module block.
 	static void SweepNative(const std::function<bool(INT Refused)>& Call) { EXPECT_GT(Sweep(Call), 0); }
-
-	std::string Folder;
 };
 
 TEST_F(OutOfMemoryTest, RegisterConFileRegistersNothing)
