@@ -272,6 +272,8 @@ UObject* UObject::StaticAllocateObject(UClass* Class, UObject* InOuter, FName Na
 		Error->Logf(TEXT("StaticAllocateObject: no class"));
 		return nullptr;
 	}
+	// The name comes first: memory that runs out while it is made leaves nothing behind.
+	const FName ObjectName = Name.IsNone() ? MakeUniqueObjectName(Class) : Name;
 	INT Size = Class->GetPropertiesSize();
 	BYTE* Memory = Ptr ? (BYTE*)Ptr : (BYTE*)appMalloc(Size, Class->GetName());
 	if (!Memory)
@@ -281,7 +283,7 @@ UObject* UObject::StaticAllocateObject(UClass* Class, UObject* InOuter, FName Na
 	}
 	CopyDefaults(Class, Memory);
 	UObject* Object = (UObject*)Memory;
-	SetObjectHeader(Object, InOuter, SetFlags, Name.IsNone() ? MakeUniqueObjectName(Class) : Name, Class);
+	SetObjectHeader(Object, InOuter, SetFlags, ObjectName, Class);
 	Object->AddToObjectTable();
 	return Object;
 }
@@ -540,8 +542,12 @@ UClass::UClass(ENativeConstructor, DWORD InSize, DWORD InClassFlags, UClass* InB
 
 UClass::~UClass()
 {
+	// The defaults own copies of their strings and arrays.
 	if (Defaults)
+	{
+		DestroyValue(Defaults);
 		appFree(Defaults);
+	}
 	Defaults = nullptr;
 }
 
