@@ -5,12 +5,20 @@
 // error "RawReader EOF".
 #pragma once
 
+#include <cassert>
+
 #include "Core.h"
+#include "ModuleLimits.h"
 
 class RawReader
 {
 public:
-	RawReader(const BYTE* InBegin, const BYTE* InEnd) : Begin(InBegin), End(InEnd), Cursor(InBegin) {}
+	RawReader(const BYTE* InBegin, const BYTE* InEnd) : Begin(InBegin), End(InEnd), Cursor(InBegin)
+	{
+		// Every bound below rests on this: an end before the beginning would make the
+		// bytes left wrap to about 4 GiB.
+		assert(InBegin <= InEnd && "a reader's image ends at or after its beginning");
+	}
 
 	INT Tell() const { return INT(Cursor - Begin); }
 	// A negative position is a huge unsigned count and fails like any other.
@@ -48,7 +56,7 @@ public:
 	// A string length taken from the file: 0 <= Length <= bytes left.
 	void CheckLength(INT Length) const;
 	// An array or dialogue count taken from the file: every element takes at least
-	// 4 bytes, so 0 <= Count and 4 * Count <= bytes left.
+	// ConMinElementSize bytes, so 0 <= Count and 4 * Count <= bytes left.
 	void CheckCount(INT Count) const;
 
 private:

@@ -1,7 +1,9 @@
 // The conversation-file registry and its per-mission cache.
 #include "ConFileRegistry.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "Windows.h"
 
@@ -21,6 +23,25 @@ ConFileRegistry* GetConFileRegistry()
 ConFileHolder::ConFileHolder(const ConPath& Path, const BYTE* Data, INT Len)
     : bytes(Data, Data + (Len > 0 ? Len : 0)), file(Path, bytes.data(), INT(bytes.size())), header(nullptr)
 {
+}
+
+void ConFileRegistry::ForgetDialogue(const UConDialogue* Dialogue)
+{
+	for (auto& Entry : dialogsByMission)
+	{
+		ConDialogueList& Cached = Entry.second;
+		Cached.erase(std::remove(Cached.begin(), Cached.end(), Dialogue), Cached.end());
+	}
+}
+
+// The cache holds plain references to objects that script may destroy. Destruction
+// marks the object, which GetConversations checks; the release of its memory, which
+// would let a new object take the address, runs this destructor first.
+UConDialogue::~UConDialogue()
+{
+	ConditionalDestroy();
+	if (GConFileRegistry)
+		GConFileRegistry->ForgetDialogue(this);
 }
 
 INT ComposeConversationId(INT Mission, INT FileIndex, INT Id)
@@ -85,14 +106,17 @@ INT ConFileRegistry::GetConversations(ConDialogueList& List, INT Mission, const 
 	auto Found = dialogsByMission.find(Mission);
 	if (Found == dialogsByMission.end())
 	{
-		Found = dialogsByMission.emplace(Mission, ConDialogueList()).first;
-		LoadMission(Found->second, Mission);
+		// The mission is cached only once it has loaded whole: a load that runs out
+		// of memory leaves no entry, and a later query loads it again.
+		ConDialogueList Loaded;
+		LoadMission(Loaded, Mission);
+		Found = dialogsByMission.emplace(Mission, std::move(Loaded)).first;
 	}
 	for (UConDialogue* Con : Found->second)
 	{
-		// The cache keeps plain references; one that script destroyed is never
-		// handed out again.
-		if (!UObject::IsValidObject(Con))
+		// Script's destruction shows in the flags while the object lives; its release
+		// takes it out of the cache (ForgetDialogue).
+		if (Con->GetFlags() & RF_Destroyed)
 			continue;
 		if (Owner && lstrcmpiW(Owner, *Con->OwnerName) != 0)
 			continue;

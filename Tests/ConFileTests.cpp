@@ -54,6 +54,23 @@ TEST(ConFile, HeaderStatusCodes)
 	}
 }
 
+TEST(ConFile, ANegativeSizeIsAnEmptyImage)
+{
+	// A whole file behind the pointer: a size taken as about 4 GiB would read it, and
+	// past its end.
+	const Bytes Good = DialoguesFile({3}, {1});
+	for (INT Size : {-1, -26, INT(0x80000000)})
+	{
+		ConFile File(ToConPath(u"f"), Good.data(), Size);
+		UConFileHeader* Header = nullptr;
+		EXPECT_EQ(File.ReadHeader(Header), ConStatusReaderError) << Size;
+		EXPECT_EQ(Header, nullptr) << Size;
+		ConDialogueList Dialogs;
+		EXPECT_EQ(File.ReadDialogs(Dialogs), ConStatusReaderError) << Size;
+		EXPECT_TRUE(Dialogs.empty()) << Size;
+	}
+}
+
 TEST(ConFile, HeaderRecordFieldsAndTheTableOffset)
 {
 	ConFileWriter Writer;

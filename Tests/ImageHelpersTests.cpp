@@ -2,8 +2,6 @@
 // saving, loading image files, and copying GDI+ bitmaps in either row order.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,17 +10,13 @@
 #include <vector>
 
 #include "ImageHelpers.h"
+#include "ScratchFolder.h"
 #include "TestPictures.h"
 
 using namespace Gdiplus;
 
 namespace
 {
-std::u16string Wide(const std::string& Ascii)
-{
-	return std::u16string(Ascii.begin(), Ascii.end());
-}
-
 BitmapHolder HolderOf(const TestPicture& Picture)
 {
 	BitmapHolder Holder(Picture.Width, Picture.Height, 32);
@@ -72,18 +66,8 @@ CLSID ListedCodec(const std::u16string& Mime, bool bEncoder)
 
 const CLSID Untouched = {0xDEADBEEF, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
 
-class ImageHelpersTest : public testing::Test
+class ImageHelpersTest : public ScratchFolderTest
 {
-protected:
-	void SetUp() override
-	{
-		Folder = std::string(TEST_SCRATCH_DIR) + "/ImageHelpers-" + std::to_string(getpid());
-		std::filesystem::create_directories(Folder);
-	}
-	void TearDown() override { std::filesystem::remove_all(Folder); }
-	std::string PathOf(const std::string& Name) const { return Folder + "/" + Name; }
-
-	std::string Folder;
 };
 
 struct BitmapDeleter
@@ -231,12 +215,12 @@ TEST_F(ImageHelpersTest, JpegIsWrittenAtTheQualityGivenAndReadsBackClose)
 	const TestPicture Gradient = MakeGradient(96, 64);
 	const BitmapHolder Holder = HolderOf(Gradient);
 	for (INT Quality : {50, 100})
-		ASSERT_EQ(SaveBitmapJpeg(
-		                  Wide(PathOf(std::to_string(Quality) + ".jpg")).c_str(), Holder, JpegImageFormat, Quality),
+		ASSERT_EQ(
+		        SaveBitmapJpeg(WidePathOf(std::to_string(Quality) + ".jpg").c_str(), Holder, JpegImageFormat, Quality),
 		        Ok);
 	EXPECT_LT(std::filesystem::file_size(PathOf("50.jpg")), std::filesystem::file_size(PathOf("100.jpg")));
 	BitmapHolder Loaded;
-	ASSERT_EQ(LoadBitmapFromFile(Wide(PathOf("100.jpg")).c_str(), Loaded), Ok);
+	ASSERT_EQ(LoadBitmapFromFile(WidePathOf("100.jpg").c_str(), Loaded), Ok);
 	ASSERT_EQ(Loaded.GetWidth(), 96);
 	ASSERT_EQ(Loaded.GetHeight(), 64);
 	EXPECT_LE(LargestChannelDifference(PictureOf(Loaded), Gradient), 4);
@@ -269,7 +253,7 @@ TEST_F(ImageHelpersTest, JpegSavesThatCannotBeMadeWriteNothing)
 		        << Case.Name;
 		EXPECT_FALSE(std::filesystem::exists(Case.Path)) << Case.Name;
 	}
-	EXPECT_EQ(SaveBitmapJpeg(Wide(PathOf("zero.jpg")).c_str(), Holder, JpegImageFormat, 0), Ok)
+	EXPECT_EQ(SaveBitmapJpeg(WidePathOf("zero.jpg").c_str(), Holder, JpegImageFormat, 0), Ok)
 	        << "quality 0 is the smallest file";
 }
 
@@ -299,7 +283,7 @@ TEST_F(ImageHelpersTest, LoadsEveryFormatIntoA32BitHolder)
 		SCOPED_TRACE(Case.Name);
 		ASSERT_TRUE(Case.Write(PathOf("picture")));
 		BitmapHolder Holder = HolderOf(MakeSolid(2, 2, 0));
-		ASSERT_EQ(LoadBitmapFromFile(Wide(PathOf("picture")).c_str(), Holder), Ok);
+		ASSERT_EQ(LoadBitmapFromFile(WidePathOf("picture").c_str(), Holder), Ok);
 		EXPECT_EQ(Holder.GetWidth(), Case.Expected.Width);
 		EXPECT_EQ(Holder.GetHeight(), Case.Expected.Height);
 		EXPECT_EQ(Holder.GetInfo()->bmiHeader.biBitCount, 32);

@@ -1,7 +1,7 @@
 // Image files through the GDI+ stand-in: files the image libraries wrote, decoded; bitmaps encoded
 // by each codec and read back; the JPEG quality; and the statuses for files that do not serve.
 #include "GdiPlusTestSupport.h"
-#include "WindowsTestFolder.h"
+#include "ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,19 +12,19 @@
 
 namespace
 {
-class GdiPlusFileTest : public WindowsTestFolder
+class GdiPlusFileTest : public ScratchFolderTest
 {
 protected:
 	void SetUp() override
 	{
-		WindowsTestFolder::SetUp();
+		ScratchFolderTest::SetUp();
 		GdiplusStartupInput Input;
 		ASSERT_EQ(GdiplusStartup(&Token, &Input, nullptr), Ok);
 	}
 	void TearDown() override
 	{
 		GdiplusShutdown(Token);
-		WindowsTestFolder::TearDown();
+		ScratchFolderTest::TearDown();
 	}
 
 	// The decoded file, or the status of the attempt.
@@ -262,7 +262,7 @@ TEST_F(GdiPlusFileTest, FilesThatDoNotServeGetTheirStatus)
 	const Case Cases[] = {
 	        {"missing file", PathOf("missing.png"), FileNotFound},
 	        {"missing folder", PathOf("missing/picture.png"), FileNotFound},
-	        {"a folder", Directory, Win32Error},
+	        {"a folder", Folder, Win32Error},
 	        {"text", PathOf("text.txt"), UnknownImageFormat},
 	        {"empty", PathOf("empty"), UnknownImageFormat},
 	        {"PNG cut in half", PathOf("cut.png"), GenericError},
