@@ -27,4 +27,7 @@ enum
 	// Packed game flags.
 	FlagMaxLengthCode = 3,    // a value has four bytes, so its highest byte number is 3
 	FlagLastNonIdByte = 0x20, // an Id byte lies above this; the first byte at or below it is the length code
+
+	// Bitmap holders.
+	MaxBitmapBits = 0x7FFFFFFF, // a holder's width x height x bits a pixel is reckoned in a signed 32-bit INT
 };

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "ModuleLimits.h"
+
 // The smallest block a holder has: the header alone.
 static const INT HeaderBytes = sizeof(BITMAPINFOHEADER);
 
@@ -34,7 +36,7 @@ bool BitmapHolder::IsSizeAllowed(INT Width, INT Height, INT BitsPerPixel)
 {
 	if (Width < 0 || Height < 0 || BitsPerPixel < 0)
 		return false;
-	return int64_t(Width) * Height * BitsPerPixel <= INT32_MAX;
+	return int64_t(Width) * Height * BitsPerPixel <= MaxBitmapBits;
 }
 
 bool BitmapHolder::Create(INT Width, INT Height, INT BitsPerPixel)
