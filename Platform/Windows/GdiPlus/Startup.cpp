@@ -1,5 +1,6 @@
 // Starting and stopping GDI+: a token for every start, and the stand-in's controls for tests.
 #include <mutex>
+#include <new>
 #include <set>
 
 #include "GdiplusStandIn.h"
@@ -45,8 +46,15 @@ Status WINAPI Gdiplus::GdiplusStartup(ULONG_PTR* Token, const GdiplusStartupInpu
 	std::lock_guard<std::mutex> Guard(All.Lock);
 	if (All.Failure != Ok)
 		return All.Failure;
+	try
+	{
+		All.Open.insert(All.NextToken);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return OutOfMemory;
+	}
 	*Token = All.NextToken++;
-	All.Open.insert(*Token);
 	if (Input->SuppressBackgroundThread)
 	{
 		Output->NotificationHook = &NotificationHook;
