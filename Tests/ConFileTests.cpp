@@ -80,13 +80,13 @@ TEST(ConFile, HeaderRecordFieldsAndTheTableOffset)
 	UConFileHeader* Header = nullptr;
 	ASSERT_EQ(File.ReadHeader(Header), ConStatusOk);
 	EXPECT_EQ(Header->Version, 27);
-	EXPECT_EQ(File.reader.version, 27);
+	EXPECT_EQ(File.GetVersion(), 27);
 	EXPECT_EQ(Header->Value2, 0x0102030405060708ull);
 	EXPECT_EQ(Header->Value4, 9u);
 	EXPECT_EQ(TextOf(Header->Text3) + TextOf(Header->Text5) + TextOf(Header->Text6) + TextOf(Header->Text7),
 	        u"threefivesixseven");
 	EXPECT_EQ(std::vector<INT>(Header->Missions.begin(), Header->Missions.end()), (std::vector<INT>{3, -1, 3}));
-	EXPECT_EQ(File.dialogTableOffset, INT(Writer.Size()) - 4);
+	EXPECT_EQ(File.GetDialogTableOffset(), INT(Writer.Size()) - 4);
 	ConDialogueList Dialogs;
 	EXPECT_EQ(File.ReadDialogs(Dialogs), ConStatusOk);
 	EXPECT_TRUE(Dialogs.empty());
