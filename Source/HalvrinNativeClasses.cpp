@@ -3,6 +3,7 @@
 // the package's registration order.
 #include "HalvrinNative.h"
 
+#include "AHalvrinNpcPawn.h"
 #include "MallocDebugger.h"
 #include "StartupRegistry.h"
 #include "UConBase.h"
@@ -72,6 +73,9 @@ IMPLEMENT_HALVRIN_NATIVE(UTimes, LocalFileTimeToFileTime)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, FileTimeToLocalFileTime)
 
 // Classes.
+IMPLEMENT_HALVRIN_CLASS(AHalvrinPawn, 2304, CLASS_Config, "HalvrinPawn", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(AHalvrinNpcPawn, 3228, CLASS_Config, "HalvrinNpcPawn", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(AHalvrinPlayerPawn, 2304, CLASS_Config, "HalvrinPlayerPawn", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(
         UHalvrinGameEngine, 464, CLASS_Config | CLASS_Transient, "HalvrinGameEngine", &UEngine::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)
