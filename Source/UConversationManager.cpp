@@ -10,34 +10,29 @@ static StartupRegistrar ConversationRegistrar("Source\\UConversationManager", &C
 void UConversationManager::execRegisterConFile(FFrame& Stack, void* const Result)
 {
 	FString ConFileName;
-	ReadParam(Stack, ConFileName);
-	TArray<BYTE> ConFileDataT;
-	TArray<BYTE>& ConFileData = ReadOutParam(Stack, ConFileDataT);
-	FinishParams(Stack);
+	TOutParam<TArray<BYTE>> ConFileData;
+	ReadParams(Stack, InParam(ConFileName), OutParam(ConFileData));
 	ConPath Path(*ConFileName, size_t(ConFileName.Len()));
-	SetResult<INT>(Result, GetConFileRegistry()->RegisterFile(Path, ConFileData.GetTypedData(), ConFileData.Num()));
+	SetResult<INT>(Result, GetConFileRegistry()->RegisterFile(Path, ConFileData->GetTypedData(), ConFileData->Num()));
 }
 
 void UConversationManager::execGetConversations(FFrame& Stack, void* const Result)
 {
-	TArray<UConDialogue*> DialogsT;
-	TArray<UConDialogue*>& Dialogs = ReadOutParam(Stack, DialogsT);
+	TOutParam<TArray<UConDialogue*>> Dialogs;
 	INT MissionNumber = 0;
-	ReadParam(Stack, MissionNumber);
 	FString OwnerName;
-	ReadParam(Stack, OwnerName);
 	FString Name;
-	ReadParam(Stack, Name);
-	FinishParams(Stack);
+	ReadParams(Stack, OutParam(Dialogs), InParam(MissionNumber), OptionalParam(OwnerName, FString()),
+	        OptionalParam(Name, FString()));
 	// An empty filter from script means no filter.
 	const TCHAR* Owner = OwnerName.Len() ? *OwnerName : nullptr;
 	const TCHAR* NameFilter = Name.Len() ? *Name : nullptr;
 	ConDialogueList Convs;
 	INT Status = GetConFileRegistry()->GetConversations(Convs, MissionNumber, Owner, NameFilter);
-	INT Old = Dialogs.Num();
-	Dialogs.SetSize(Old + INT(Convs.size()));
+	INT Old = Dialogs->Num();
+	Dialogs->SetSize(Old + INT(Convs.size()));
 	for (size_t Index = 0; Index < Convs.size(); Index++)
-		Dialogs(Old + INT(Index)) = Convs[Index];
+		(*Dialogs)(Old + INT(Index)) = Convs[Index];
 	SetResult<INT>(Result, Status);
 }
 

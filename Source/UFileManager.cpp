@@ -63,26 +63,9 @@ static bool ResolveWriteRange(INT Num, INT Offset, INT& Size)
 	return true;
 }
 
-// Reads an out array of bytes where it lives. A variable argument is stepped without a
-// result: the step still leaves the variable's address, and the native works on the
-// variable itself without first copying every byte into Temp. Any other argument is
-// evaluated into Temp.
-static TArray<BYTE>& ReadOutBytes(FFrame& Stack, TArray<BYTE>& Temp)
-{
-	const BYTE Token = *Stack.Code;
-	if (Token != EX_LocalVariable && Token != EX_InstanceVariable)
-		return ReadOutParam(Stack, Temp);
-	GPropAddr = nullptr;
-	GPropObject = nullptr;
-	Stack.Step(Stack.Object, nullptr);
-	if (GPropObject)
-		GPropObject->NetDirty(GProperty);
-	return GPropAddr ? *(TArray<BYTE>*)GPropAddr : Temp;
-}
-
 void UFileManager::execGetSystemDirectory(FFrame& Stack, void* const Result)
 {
-	FinishParams(Stack);
+	ReadParams(Stack);
 	TCHAR Path[MAX_PATH];
 	const DWORD Length = GetModuleFileNameW(GetModuleHandleW(nullptr), Path, MAX_PATH);
 	// A path that does not fit comes back cut; the folder of a cut path is not the
@@ -98,9 +81,7 @@ void UFileManager::execMakeDirectory(FFrame& Stack, void* const Result)
 {
 	FString Path;
 	UBOOL bMakeTree = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bMakeTree);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path), InParam(bMakeTree));
 	SetResult<UBOOL>(Result, GFileManager->MakeDirectory(*Path, bMakeTree));
 }
 
@@ -109,10 +90,7 @@ void UFileManager::execDeleteDirectory(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bRemoveTree = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bFailIfNotExist);
-	ReadParam(Stack, bRemoveTree);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bRemoveTree));
 	SetResult<UBOOL>(Result, GFileManager->DeleteDirectory(*Path, bFailIfNotExist, bRemoveTree));
 }
 
@@ -122,11 +100,7 @@ void UFileManager::execCopyFile(FFrame& Stack, void* const Result)
 	FString DestPath;
 	UBOOL bReplace = 0;
 	UBOOL bReplaceReadOnly = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, DestPath);
-	ReadParam(Stack, bReplace);
-	ReadParam(Stack, bReplaceReadOnly);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path), InParam(DestPath), InParam(bReplace), InParam(bReplaceReadOnly));
 	// The file manager takes the destination first and reports success as 0.
 	const DWORD Outcome = GFileManager->Copy(*DestPath, *Path, bReplace, bReplaceReadOnly, 0, 0, 0);
 	SetResult<UBOOL>(Result, Outcome == 0);
@@ -138,11 +112,7 @@ void UFileManager::execMoveFile(FFrame& Stack, void* const Result)
 	FString DestPath;
 	UBOOL bReplace = 0;
 	UBOOL bReplaceReadOnly = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, DestPath);
-	ReadParam(Stack, bReplace);
-	ReadParam(Stack, bReplaceReadOnly);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path), InParam(DestPath), InParam(bReplace), InParam(bReplaceReadOnly));
 	if (GetFileAttributesW(*Path) == INVALID_FILE_ATTRIBUTES)
 	{
 		SetResult<UBOOL>(Result, 0);
@@ -157,10 +127,7 @@ void UFileManager::execDeleteFile(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bDeleteReadOnly = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bFailIfNotExist);
-	ReadParam(Stack, bDeleteReadOnly);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bDeleteReadOnly));
 	SetResult<UBOOL>(Result, GFileManager->Delete(*Path, bFailIfNotExist, bDeleteReadOnly));
 }
 
@@ -169,35 +136,29 @@ void UFileManager::execFindFiles(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bListFiles = 0;
 	UBOOL bListDirs = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bListFiles);
-	ReadParam(Stack, bListDirs);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path), InParam(bListFiles), InParam(bListDirs));
 	SetResult<TArray<FString>>(Result, GFileManager->FindFiles(*Path, bListFiles, bListDirs));
 }
 
 void UFileManager::execFileSize(FFrame& Stack, void* const Result)
 {
 	FString Path;
-	ReadParam(Stack, Path);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path));
 	SetResult<INT>(Result, GFileManager->FileSize(*Path));
 }
 
 void UFileManager::execFileTime(FFrame& Stack, void* const Result)
 {
 	FString Path;
-	ReadParam(Stack, Path);
-	FFileTime UtcFileTimeT;
-	FFileTime& UtcFileTime = ReadOutParam(Stack, UtcFileTimeT);
-	FinishParams(Stack);
+	TOutParam<FFileTime> UtcFileTime;
+	ReadParams(Stack, InParam(Path), OutParam(UtcFileTime));
 	WIN32_FIND_DATAW FindData;
 	const HANDLE Search = FindFirstFileW(*Path, &FindData);
 	const bool bFound = Search != INVALID_HANDLE_VALUE;
 	// No entry, no time: script gets 0 in both halves.
 	if (bFound)
 		FindClose(Search);
-	UtcFileTime = bFound ? FFileTime(FindData.ftLastWriteTime) : FFileTime();
+	*UtcFileTime = bFound ? FFileTime(FindData.ftLastWriteTime) : FFileTime();
 	SetResult<UBOOL>(Result, bFound);
 }
 
@@ -206,10 +167,7 @@ void UFileManager::execFileOpen(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bOpenForWriting = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bFailIfNotExist);
-	ReadParam(Stack, bOpenForWriting);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bOpenForWriting));
 	// Other openers may only read while the handle is open, and an existing file is never
 	// truncated: writes overwrite from the start and leave a longer tail in place.
 	const DWORD Access = bOpenForWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
@@ -247,10 +205,7 @@ void UFileManager::execFileSeek(FFrame& Stack, void* const Result)
 	INT Handle = 0;
 	INT Position = 0;
 	INT MoveMethod = 0;
-	ReadParam(Stack, Handle);
-	ReadParam(Stack, Position);
-	ReadParam(Stack, MoveMethod);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Handle), InParam(Position), InParam(MoveMethod));
 	if (!IsOpen(Handle))
 	{
 		SetResult<INT>(Result, -1);
@@ -263,15 +218,11 @@ void UFileManager::execFileSeek(FFrame& Stack, void* const Result)
 void UFileManager::execFileRead(FFrame& Stack, void* const Result)
 {
 	INT Handle = 0;
-	ReadParam(Stack, Handle);
-	TArray<BYTE> DataT;
-	TArray<BYTE>& Data = ReadOutBytes(Stack, DataT);
+	TOutParam<TArray<BYTE>> Data;
 	INT Offset = 0;
 	INT Size = 0;
-	ReadParam(Stack, Offset);
-	ReadParam(Stack, Size);
-	FinishParams(Stack);
-	const INT Num = Data.Num();
+	ReadParams(Stack, InParam(Handle), OutParam(Data), InParam(Offset), InParam(Size));
+	const INT Num = Data->Num();
 	if (!IsOpen(Handle) || !ResolveReadRange(Num, Offset, Size))
 	{
 		SetResult<INT>(Result, 0);
@@ -280,40 +231,36 @@ void UFileManager::execFileRead(FFrame& Stack, void* const Result)
 	if (Offset + Size > Num)
 	{
 		// Growth that memory cannot supply refuses the call; the array stays as it was.
-		if (!Data.TryAdd(Offset + Size - Num, 1))
+		if (!Data->TryAdd(Offset + Size - Num, 1))
 		{
 			SetResult<INT>(Result, 0);
 			return;
 		}
 		// Elements between the old end and Offset are not read; they hold zero.
 		if (Offset > Num)
-			std::memset(Data.GetTypedData() + Num, 0, size_t(Offset - Num));
+			std::memset(Data->GetTypedData() + Num, 0, size_t(Offset - Num));
 	}
 	DWORD Count = 0;
-	if (!ReadFile(ToHandle(Handle), Data.GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
+	if (!ReadFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
 		Count = 0;
-	Data.SetSize(Offset + INT(Count));
+	Data->SetSize(Offset + INT(Count));
 	SetResult<INT>(Result, INT(Count));
 }
 
 void UFileManager::execFileWrite(FFrame& Stack, void* const Result)
 {
 	INT Handle = 0;
-	ReadParam(Stack, Handle);
-	TArray<BYTE> DataT;
-	const TArray<BYTE>& Data = ReadOutBytes(Stack, DataT);
+	TOutParam<TArray<BYTE>> Data;
 	INT Offset = 0;
 	INT Size = 0;
-	ReadParam(Stack, Offset);
-	ReadParam(Stack, Size);
-	FinishParams(Stack);
-	if (!IsOpen(Handle) || !ResolveWriteRange(Data.Num(), Offset, Size))
+	ReadParams(Stack, InParam(Handle), OutParam(Data), InParam(Offset), InParam(Size));
+	if (!IsOpen(Handle) || !ResolveWriteRange(Data->Num(), Offset, Size))
 	{
 		SetResult<INT>(Result, 0);
 		return;
 	}
 	DWORD Count = 0;
-	if (!WriteFile(ToHandle(Handle), Data.GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
+	if (!WriteFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
 		Count = 0;
 	SetResult<INT>(Result, INT(Count));
 }
@@ -321,8 +268,7 @@ void UFileManager::execFileWrite(FFrame& Stack, void* const Result)
 void UFileManager::execFileClose(FFrame& Stack, void* const Result)
 {
 	INT Handle = 0;
-	ReadParam(Stack, Handle);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Handle));
 	if (GetOpenHandles().erase(Handle) != 0)
 		CloseHandle(ToHandle(Handle));
 }

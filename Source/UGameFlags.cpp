@@ -252,65 +252,58 @@ void GameFlagMap::Import(const BYTE* Bytes, DWORD Count)
 
 void UGameFlags::execImportFlagsFromArray(FFrame& Stack, void* const Result)
 {
-	TArray<BYTE> RawFlagsT;
-	const TArray<BYTE>& RawFlags = ReadOutParam(Stack, RawFlagsT);
-	FinishParams(Stack);
-	GetGameFlagMap().Import(RawFlags.GetTypedData(), DWORD(RawFlags.Num()));
+	TOutParam<TArray<BYTE>> RawFlags;
+	ReadParams(Stack, OutParam(RawFlags));
+	GetGameFlagMap().Import(RawFlags->GetTypedData(), DWORD(RawFlags->Num()));
 }
 
 void UGameFlags::execExportFlagsToArray(FFrame& Stack, void* const Result)
 {
-	FinishParams(Stack);
+	ReadParams(Stack);
 	GetGameFlagMap().Export(*(TArray<BYTE>*)Result);
 }
 
 void UGameFlags::execGetAllFlagIds(FFrame& Stack, void* const Result)
 {
 	UBOOL bKeepOriginalCase = 0;
-	ReadParam(Stack, bKeepOriginalCase);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(bKeepOriginalCase));
 	GetGameFlagMap().GetIds(bKeepOriginalCase != 0, *(TArray<FString>*)Result);
 }
 
 void UGameFlags::execDeleteExpiredFlags(FFrame& Stack, void* const Result)
 {
 	INT Level = 0;
-	ReadParam(Stack, Level);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Level));
 	GetGameFlagMap().DeleteExpired(Level);
 }
 
 void UGameFlags::execDeleteAllFlags(FFrame& Stack, void* const Result)
 {
-	FinishParams(Stack);
+	ReadParams(Stack);
 	GetGameFlagMap().DeleteAll();
 }
 
 void UGameFlags::execDeleteFlag(FFrame& Stack, void* const Result)
 {
 	FString FlagId;
-	ReadParam(Stack, FlagId);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(FlagId));
 	GetGameFlagMap().Delete(FlagId);
 }
 
 void UGameFlags::execGetFlag(FFrame& Stack, void* const Result)
 {
 	FString FlagId;
-	ReadParam(Stack, FlagId);
-	FFlag FlagT;
-	FFlag& Flag = ReadOutParam(Stack, FlagT);
-	FinishParams(Stack);
+	TOutParam<FFlag> Flag;
+	ReadParams(Stack, InParam(FlagId), OutParam(Flag));
 	const FFlag* Found = GetGameFlagMap().Find(FlagId);
 	if (Found)
-		Flag = *Found;
+		*Flag = *Found;
 	SetResult<UBOOL>(Result, Found != nullptr);
 }
 
 void UGameFlags::execSetFlag(FFrame& Stack, void* const Result)
 {
 	FFlag Flag;
-	ReadParam(Stack, Flag);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Flag));
 	GetGameFlagMap().Set(Flag);
 }

@@ -13,6 +13,6 @@ void UHalvrinGameEngine::Init()
 
 void UHalvrinGameEngine::execGetEngine(FFrame& Stack, void* const Result)
 {
-	FinishParams(Stack);
+	ReadParams(Stack);
 	SetResult<UObject*>(Result, GEngineInstance);
 }
