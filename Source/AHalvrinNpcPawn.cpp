@@ -1,6 +1,8 @@
 // The NPC: its alliance queries, its carcass memory and its per-frame update.
 #include "AHalvrinNpcPawn.h"
 
+#include "NativeCalls.h"
+
 FInitialAllianceInfo::FInitialAllianceInfo() : Alliance(E_NoInit) {}
 
 FInitialAllianceInfo& FInitialAllianceInfo::operator=(const FInitialAllianceInfo& Other)
@@ -309,4 +311,42 @@ void AHalvrinNpcPawn::UpdateBleeding(FLOAT DeltaTime)
 		BleedTimer = 0.f;
 		BleedIntensity = 0.f;
 	}
+}
+
+// Natives.
+
+void AHalvrinNpcPawn::execAddCarcass(FFrame& Stack, void* const Result)
+{
+	FName CarcassName(NAME_None);
+	ReadParams(Stack, InParam(CarcassName));
+	AddCarcass(CarcassName);
+}
+
+void AHalvrinNpcPawn::execHaveSeenCarcass(FFrame& Stack, void* const Result)
+{
+	FName CarcassName(NAME_None);
+	ReadParams(Stack, InParam(CarcassName));
+	SetResult<UBOOL>(Result, HaveSeenCarcass(CarcassName));
+}
+
+void AHalvrinNpcPawn::execGetPawnAllianceType(FFrame& Stack, void* const Result)
+{
+	UObject* QueryPawn = nullptr;
+	ReadParams(Stack, InParam(QueryPawn));
+	SetResult<BYTE>(Result, GetPawnAllianceType(Cast<AHalvrinPawn>(QueryPawn)));
+}
+
+void AHalvrinNpcPawn::execGetAllianceType(FFrame& Stack, void* const Result)
+{
+	FName AllianceName(NAME_None);
+	ReadParams(Stack, InParam(AllianceName));
+	SetResult<BYTE>(Result, GetAllianceType(AllianceName));
+}
+
+void AHalvrinNpcPawn::execIsValidEnemy(FFrame& Stack, void* const Result)
+{
+	UObject* TestEnemy = nullptr;
+	UBOOL bCheckAlliance = 0;
+	ReadParams(Stack, InParam(TestEnemy), OptionalParam(bCheckAlliance, UBOOL(1)));
+	SetResult<UBOOL>(Result, IsValidEnemy(Cast<AHalvrinPawn>(TestEnemy), bCheckAlliance));
 }

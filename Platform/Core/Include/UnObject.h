@@ -319,6 +319,13 @@ public:
 
 extern CORE_API USystem* GSys;
 
+// Src as a T when it is an object of T's class or a subclass; null otherwise.
+template <class T>
+T* Cast(UObject* Src)
+{
+	return Src && Src->IsA(T::StaticClass()) ? (T*)Src : nullptr;
+}
+
 // Typed construction: the class must be T's or a subclass of it.
 template <class T>
 T* ConstructObject(UClass* Class, UObject* Outer = (UObject*)-1, FName Name = NAME_None, DWORD SetFlags = 0)
