@@ -101,6 +101,14 @@ static void CountDown(FLOAT& Value, FLOAT DeltaTime)
 	}
 }
 
+// Value rounded to single precision, as a store to a FLOAT rounds it, also where
+// the compiler keeps intermediate results wider (the x87 unit).
+static FLOAT StoreFloat(DOUBLE Value)
+{
+	volatile FLOAT Stored = FLOAT(Value);
+	return Stored;
+}
+
 // Low below Low, High from High on, else the value itself.
 static FLOAT ClampTo(FLOAT Value, FLOAT Low, FLOAT High)
 {
@@ -177,7 +185,7 @@ UBOOL AHalvrinNpcPawn::Tick(FLOAT DeltaTime, ELevelTick TickType)
 bool AHalvrinNpcPawn::UpdateOwnState(FLOAT DeltaTime)
 {
 	const DOUBLE Unseen = GetLevel()->TimeSeconds - LastRenderTime;
-	const FLOAT UnseenTime = FLOAT(Unseen > 0.0 ? Unseen : 0.0);
+	const FLOAT UnseenTime = StoreFloat(Unseen > 0.0 ? Unseen : 0.0);
 	if (bVanishWhenUnseen && (InStasis() || UnseenTime > 5.f))
 	{
 		GetLevel()->DestroyActor(this);
@@ -285,10 +293,9 @@ void AHalvrinNpcPawn::UpdateBleeding(FLOAT DeltaTime)
 	if (BleedIntensity > 0.f && bBleeds)
 	{
 		const FLOAT Intensity = ClampTo(BleedIntensity, 0.f, 1.f);
-		const FLOAT Speed = ClampTo(FLOAT(Velocity.Size() / 512.0), 0.05f, 1.f);
+		const FLOAT Speed = ClampTo(StoreFloat(Velocity.Size() / 512.0), 0.05f, 1.f);
 		// From 0.1 seconds at full intensity and speed to 22 at an intensity near 0, standing.
-		FLOAT Period = FLOAT(0.1 + (1.f - Intensity));
-		Period = Period / Speed;
+		const FLOAT Period = StoreFloat(StoreFloat(0.1 + (1.f - Intensity)) / Speed);
 		BleedTimer += DeltaTime;
 		while (BleedTimer >= Period)
 		{

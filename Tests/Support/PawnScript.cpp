@@ -461,27 +461,27 @@ void RecordNpcEvent(ScriptBuilder& Event, const char16_t* Name, UProperty* bEnab
 	        });
 }
 
-static UClass GTestNpcClass(EC_NativeConstructor, sizeof(AHalvrinNpcPawn), CLASS_Config, AHalvrinNpcPawn::StaticClass(),
-        UObject::StaticClass(), FGuid{0, 0, 0, 0}, TEXT("TestNpcPawn"), TEXT("HalvrinTests"),
-        UObject::StaticConfigName(), RF_Public | RF_Standalone, &AHalvrinNpcPawn::InternalConstructor,
-        &UObject::StaticConstructor);
-
 UClass* TestNpcClass()
 {
+	// Built on first use, after the object system is up, like its events.
+	static UClass Class(EC_NativeConstructor, sizeof(AHalvrinNpcPawn), CLASS_Config, AHalvrinNpcPawn::StaticClass(),
+	        UObject::StaticClass(), FGuid{0, 0, 0, 0}, TEXT("TestNpcPawn"), TEXT("HalvrinTests"),
+	        UObject::StaticConfigName(), RF_Public | RF_Standalone, &AHalvrinNpcPawn::InternalConstructor,
+	        &UObject::StaticConstructor);
 	static const bool bDeclared = []
 	{
 		DeclarePawnScriptClasses();
-		ScriptBuilder Cloak(&GTestNpcClass, TEXT("EnableCloak"));
+		ScriptBuilder Cloak(&Class, TEXT("EnableCloak"));
 		RecordNpcEvent(Cloak, u"EnableCloak", Cloak.Param(TEXT("bEnable"), CPT_Bool));
 		Cloak.Finish();
 		for (const char16_t* Name : {u"ExtinguishFire", u"SpurtBlood"})
 		{
-			ScriptBuilder Event(&GTestNpcClass, Name);
+			ScriptBuilder Event(&Class, Name);
 			RecordNpcEvent(Event, Name, nullptr);
 			Event.Finish();
 		}
 		return true;
 	}();
 	(void)bDeclared;
-	return &GTestNpcClass;
+	return &Class;
 }
