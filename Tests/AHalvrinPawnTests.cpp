@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "LogCapture.h"
 #include "PawnScript.h"
 
 namespace
@@ -223,4 +224,47 @@ TEST_F(PawnClassTest, EveryPawnClassTicksAndFliesThroughTheEnginesSlots)
 		EXPECT_TRUE(((AActor*)Pawn)->Tick(0.5f, LEVELTICK_All)) << appToUtf8(Class->GetName());
 		EXPECT_EQ(Pawn->LifeSpan, 1.5f) << appToUtf8(Class->GetName()) << ": the engine's tick ran";
 	}
+}
+
+TEST_F(PawnClassTest, ScriptReadsAndWritesThePawnsFields)
+{
+	AHalvrinNpcPawn* Npc = (AHalvrinNpcPawn*)Level->SpawnActor(AHalvrinNpcPawn::StaticClass());
+	const FName Seen(TEXT("Seen"), FNAME_Add);
+	const FName Last(TEXT("Last"), FNAME_Add);
+	Npc->Alliances[2].Agitation = 0.75f;
+	Npc->BlendTarget = FVector(1.f, 2.f, 3.f);
+	Npc->Carcasses[3] = Last;
+	UProperty* Alliances = PawnProperty(TEXT("Alliances"));
+	UProperty* Carcasses = PawnProperty(TEXT("Carcasses"));
+	ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
+	UProperty* Agitation = Script.Local(TEXT("Agitation"), CPT_Float);
+	UProperty* Y = Script.Local(TEXT("Y"), CPT_Float);
+	UProperty* Clamped = Script.Local(TEXT("Clamped"), CPT_Name);
+	Script.Let(
+	        Script.Var(Agitation), StructMember(ArrayElement(Script.Member(Alliances), Script.Int(2)),
+	                                       AllianceInfoExStruct()->FindProperty(FName(TEXT("Agitation"), FNAME_Find))));
+	Script.Let(StructMember(ArrayElement(Script.Member(Alliances), Script.Int(3)),
+	                   AllianceInfoExStruct()->FindProperty(FName(TEXT("bNoDecay"), FNAME_Find))),
+	        Script.Bool(true));
+	Script.Let(ArrayElement(Script.Member(Carcasses), Script.Int(1)), Script.Name(Seen));
+	Script.Let(Script.Var(Y), StructMember(Script.Member(PawnProperty(TEXT("BlendTarget"))),
+	                                  VectorStruct()->FindProperty(FName(TEXT("Y"), FNAME_Find))));
+	Script.Let(Script.Member(PawnProperty(TEXT("Text4"))), Script.Str(TEXT("written")));
+	Script.Let(Script.Member(PawnProperty(TEXT("bOnFire"))), Script.Bool(true));
+	Script.Let(Script.Var(Clamped), ArrayElement(Script.Member(Carcasses), Script.Int(7)));
+	ScriptRun Run(Npc, Script.Finish());
+	LogCapture Log;
+	Run.Execute();
+	EXPECT_EQ(Run.Get<FLOAT>(Agitation), 0.75f);
+	EXPECT_TRUE(Npc->Alliances[3].bNoDecay);
+	EXPECT_FALSE(Npc->Alliances[2].bNoDecay);
+	EXPECT_EQ(Npc->Carcasses[1], Seen);
+	EXPECT_EQ(Run.Get<FLOAT>(Y), 2.f);
+	EXPECT_EQ(Text(Npc->Text4), u"written");
+	EXPECT_TRUE(Npc->bOnFire);
+	EXPECT_FALSE(Npc->bTargetable) << "the other bools of the word stay";
+	// An index out of bounds is logged and held to the last element.
+	EXPECT_EQ(Run.Get<FName>(Clamped), Last);
+	ASSERT_EQ(Log.Lines.size(), 1u);
+	EXPECT_NE(Log.Lines[0].find(u"Accessed array 'Carcasses' out of bounds (7/4)"), std::u16string::npos);
 }

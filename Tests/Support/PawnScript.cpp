@@ -3,8 +3,6 @@
 #include <cassert>
 #include <type_traits>
 
-#include "ScriptBuilder.h"
-
 // 1 for a single value, the length of a fixed-size array.
 template <class T>
 constexpr INT FixedArrayDim()
@@ -436,6 +434,23 @@ UProperty* PawnProperty(const TCHAR* Name)
 	UProperty* Property = AHalvrinNpcPawn::StaticClass()->FindProperty(FName(Name, FNAME_Find));
 	assert(Property && "a property of the pawn classes");
 	return Property;
+}
+
+ScriptCode ArrayElement(const ScriptCode& Array, const ScriptCode& Index)
+{
+	ScriptCode Code{EX_ArrayElement};
+	Code.insert(Code.end(), Index.begin(), Index.end());
+	Code.insert(Code.end(), Array.begin(), Array.end());
+	return Code;
+}
+
+ScriptCode StructMember(const ScriptCode& Struct, UProperty* Member)
+{
+	ScriptCode Code(1 + sizeof(INT));
+	Code[0] = EX_StructMember;
+	std::memcpy(&Code[1], &Member->Id, sizeof(INT));
+	Code.insert(Code.end(), Struct.begin(), Struct.end());
+	return Code;
 }
 
 ULevel* MakeTestLevel()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AHalvrinNpcPawn.h"
+#include "ScriptBuilder.h"
 
 // One script field of a class or structure.
 struct ScriptField
@@ -46,6 +47,11 @@ UProperty* PawnProperty(const TCHAR* Name);
 // A new level of a game engine, in a package of the tests.
 ULevel* MakeTestLevel();
 
+// Script expressions of the variables inside a variable: Array[Index] of a
+// fixed-size array, and Struct.Member of a structure.
+ScriptCode ArrayElement(const ScriptCode& Array, const ScriptCode& Index);
+ScriptCode StructMember(const ScriptCode& Struct, UProperty* Member);
+
 // One call of an event of the NPC script class.
 struct NpcEvent
 {
@@ -60,5 +66,4 @@ UClass* TestNpcClass();
 std::vector<NpcEvent>& NpcEvents();
 // Adds the recording of an event to a script function being built; bEnable is its
 // parameter, or null.
-class ScriptBuilder;
 void RecordNpcEvent(ScriptBuilder& Event, const char16_t* Name, UProperty* bEnable);
