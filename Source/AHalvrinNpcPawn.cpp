@@ -167,7 +167,7 @@ void AHalvrinNpcPawn::UpdateFear(FLOAT DeltaTime)
 		FearLevel = 0.f;
 }
 
-void AHalvrinNpcPawn::RaiseEvent(const TCHAR* EventName, void* Parms)
+inline void AHalvrinNpcPawn::RaiseEvent(const TCHAR* EventName, void* Parms)
 {
 	ProcessEvent(FindFunctionChecked(FName(EventName, FNAME_Add)), Parms);
 }

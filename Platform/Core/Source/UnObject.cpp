@@ -168,18 +168,23 @@ FString UObject::GetPathName() const
 	return Result + GetName();
 }
 
-UFunction* UObject::FindFunction(FName InName) const
+static UFunction* FindClassFunction(const UClass* Class, FName InName)
 {
-	for (UClass* Cls = Class; Cls; Cls = Cls->GetSuperClass())
+	for (const UClass* Cls = Class; Cls; Cls = Cls->GetSuperClass())
 		for (UFunction* Function : Cls->Functions)
 			if (Function->FriendlyName == InName)
 				return Function;
 	return nullptr;
 }
 
+UFunction* UObject::FindFunction(FName InName) const
+{
+	return FindClassFunction(Class, InName);
+}
+
 UFunction* UObject::FindFunctionChecked(FName InName) const
 {
-	UFunction* Function = FindFunction(InName);
+	UFunction* Function = FindClassFunction(Class, InName);
 	if (!Function)
 		appErrorf(TEXT("Failed to find function %s in %s"), *InName, *GetPathName());
 	return Function;
