@@ -29,9 +29,22 @@
 //   byte array costs nothing to pass however large it is.
 //
 // Iterators end their parameters the same way and then run RunIteratorLoop.
+//
+// After its parameters a native does its work inside GuardCall, the one boundary
+// at which memory exhaustion (std::bad_alloc from the module's allocator) stops:
+// the call answers its failure value and nothing unwinds into the script
+// interpreter or the engine. The exported entry points use it the same way.
+//
+//     GuardCall(Result, INT(0), [&] { return CountMatches(*Path); }); // INT result, 0 on failure
+//     GuardCall([&] { GetGameFlagMap().Delete(FlagId); });            // no result
+//     GuardCall([&] { Store.Export(Bytes); }, [&] { Bytes.Empty(); }); // failure written by hand
+//
+// Work that runs out of memory half-way must leave the stores as they were, or in
+// a state that a later call handles (a registry entry is added only once complete).
 #pragma once
 
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "Core.h"
@@ -139,6 +152,34 @@ template <class T>
 inline void SetResult(void* const Result, const T& Value)
 {
 	*(T*)Result = Value;
+}
+
+// Runs Work; when memory runs out inside it, runs OnOutOfMemory instead.
+template <class FWork, class FOnOutOfMemory>
+inline void GuardCall(FWork&& Work, FOnOutOfMemory&& OnOutOfMemory)
+{
+	try
+	{
+		Work();
+	}
+	catch (const std::bad_alloc&)
+	{
+		OnOutOfMemory();
+	}
+}
+
+// A call without a result: when memory runs out it has no further effect.
+template <class FWork>
+inline void GuardCall(FWork&& Work)
+{
+	GuardCall(static_cast<FWork&&>(Work), [] {});
+}
+
+// A native's result: what Work returns, or Failure when memory runs out.
+template <class T, class FWork>
+inline void GuardCall(void* const Result, const T& Failure, FWork&& Work)
+{
+	GuardCall([&] { SetResult<T>(Result, Work()); }, [&] { SetResult<T>(Result, Failure); });
 }
 
 // Runs the loop body of an iterator native once per item. NextItem writes the out

@@ -18,7 +18,7 @@ static const TCHAR PathSeparator = TEXT('\\');
 static const TCHAR PathSeparator = TEXT('/');
 #endif
 
-typedef std::set<INT, std::less<INT>, TModuleAllocator<INT>> OpenHandleSet;
+typedef TModuleSet<INT> OpenHandleSet;
 
 // Every handle value that FileOpen returned and FileClose has not closed. It is built on
 // first use and touched only on the game thread.
@@ -66,15 +66,19 @@ static bool ResolveWriteRange(INT Num, INT Offset, INT& Size)
 void UFileManager::execGetSystemDirectory(FFrame& Stack, void* const Result)
 {
 	ReadParams(Stack);
-	TCHAR Path[MAX_PATH];
-	const DWORD Length = GetModuleFileNameW(GetModuleHandleW(nullptr), Path, MAX_PATH);
-	// A path that does not fit comes back cut; the folder of a cut path is not the
-	// executable's, so the answer is then empty like any other failure.
-	INT Last = Length < MAX_PATH ? INT(Length) : 0;
-	while (Last > 0 && Path[Last] != PathSeparator)
-		Last--;
-	Path[Last] = 0;
-	SetResult<FString>(Result, FString(Path));
+	GuardCall(Result, FString(),
+	        [&]
+	        {
+		        TCHAR Path[MAX_PATH];
+		        const DWORD Length = GetModuleFileNameW(GetModuleHandleW(nullptr), Path, MAX_PATH);
+		        // A path that does not fit comes back cut; the folder of a cut path is not the
+		        // executable's, so the answer is then empty like any other failure.
+		        INT Last = Length < MAX_PATH ? INT(Length) : 0;
+		        while (Last > 0 && Path[Last] != PathSeparator)
+			        Last--;
+		        Path[Last] = 0;
+		        return FString(Path);
+	        });
 }
 
 void UFileManager::execMakeDirectory(FFrame& Stack, void* const Result)
@@ -82,7 +86,7 @@ void UFileManager::execMakeDirectory(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bMakeTree = 0;
 	ReadParams(Stack, InParam(Path), InParam(bMakeTree));
-	SetResult<UBOOL>(Result, GFileManager->MakeDirectory(*Path, bMakeTree));
+	GuardCall(Result, UBOOL(0), [&] { return GFileManager->MakeDirectory(*Path, bMakeTree); });
 }
 
 void UFileManager::execDeleteDirectory(FFrame& Stack, void* const Result)
@@ -91,7 +95,7 @@ void UFileManager::execDeleteDirectory(FFrame& Stack, void* const Result)
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bRemoveTree = 0;
 	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bRemoveTree));
-	SetResult<UBOOL>(Result, GFileManager->DeleteDirectory(*Path, bFailIfNotExist, bRemoveTree));
+	GuardCall(Result, UBOOL(0), [&] { return GFileManager->DeleteDirectory(*Path, bFailIfNotExist, bRemoveTree); });
 }
 
 void UFileManager::execCopyFile(FFrame& Stack, void* const Result)
@@ -102,8 +106,8 @@ void UFileManager::execCopyFile(FFrame& Stack, void* const Result)
 	UBOOL bReplaceReadOnly = 0;
 	ReadParams(Stack, InParam(Path), InParam(DestPath), InParam(bReplace), InParam(bReplaceReadOnly));
 	// The file manager takes the destination first and reports success as 0.
-	const DWORD Outcome = GFileManager->Copy(*DestPath, *Path, bReplace, bReplaceReadOnly, 0, 0, 0);
-	SetResult<UBOOL>(Result, Outcome == 0);
+	GuardCall(Result, UBOOL(0),
+	        [&] { return UBOOL(GFileManager->Copy(*DestPath, *Path, bReplace, bReplaceReadOnly, 0, 0, 0) == 0); });
 }
 
 void UFileManager::execMoveFile(FFrame& Stack, void* const Result)
@@ -113,13 +117,14 @@ void UFileManager::execMoveFile(FFrame& Stack, void* const Result)
 	UBOOL bReplace = 0;
 	UBOOL bReplaceReadOnly = 0;
 	ReadParams(Stack, InParam(Path), InParam(DestPath), InParam(bReplace), InParam(bReplaceReadOnly));
-	if (GetFileAttributesW(*Path) == INVALID_FILE_ATTRIBUTES)
-	{
-		SetResult<UBOOL>(Result, 0);
-		return;
-	}
-	// The destination first; success is non-zero.
-	SetResult<UBOOL>(Result, GFileManager->Move(*DestPath, *Path, bReplace, bReplaceReadOnly, 0) != 0);
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        if (GetFileAttributesW(*Path) == INVALID_FILE_ATTRIBUTES)
+			        return UBOOL(0);
+		        // The destination first; success is non-zero.
+		        return UBOOL(GFileManager->Move(*DestPath, *Path, bReplace, bReplaceReadOnly, 0) != 0);
+	        });
 }
 
 void UFileManager::execDeleteFile(FFrame& Stack, void* const Result)
@@ -128,7 +133,7 @@ void UFileManager::execDeleteFile(FFrame& Stack, void* const Result)
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bDeleteReadOnly = 0;
 	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bDeleteReadOnly));
-	SetResult<UBOOL>(Result, GFileManager->Delete(*Path, bFailIfNotExist, bDeleteReadOnly));
+	GuardCall(Result, UBOOL(0), [&] { return GFileManager->Delete(*Path, bFailIfNotExist, bDeleteReadOnly); });
 }
 
 void UFileManager::execFindFiles(FFrame& Stack, void* const Result)
@@ -137,14 +142,15 @@ void UFileManager::execFindFiles(FFrame& Stack, void* const Result)
 	UBOOL bListFiles = 0;
 	UBOOL bListDirs = 0;
 	ReadParams(Stack, InParam(Path), InParam(bListFiles), InParam(bListDirs));
-	SetResult<TArray<FString>>(Result, GFileManager->FindFiles(*Path, bListFiles, bListDirs));
+	TArray<FString>& Names = *(TArray<FString>*)Result;
+	GuardCall([&] { Names = GFileManager->FindFiles(*Path, bListFiles, bListDirs); }, [&] { Names.Empty(); });
 }
 
 void UFileManager::execFileSize(FFrame& Stack, void* const Result)
 {
 	FString Path;
 	ReadParams(Stack, InParam(Path));
-	SetResult<INT>(Result, GFileManager->FileSize(*Path));
+	GuardCall(Result, INT(-1), [&] { return GFileManager->FileSize(*Path); });
 }
 
 void UFileManager::execFileTime(FFrame& Stack, void* const Result)
@@ -152,14 +158,31 @@ void UFileManager::execFileTime(FFrame& Stack, void* const Result)
 	FString Path;
 	TOutParam<FFileTime> UtcFileTime;
 	ReadParams(Stack, InParam(Path), OutParam(UtcFileTime));
-	WIN32_FIND_DATAW FindData;
-	const HANDLE Search = FindFirstFileW(*Path, &FindData);
-	const bool bFound = Search != INVALID_HANDLE_VALUE;
-	// No entry, no time: script gets 0 in both halves.
-	if (bFound)
-		FindClose(Search);
-	*UtcFileTime = bFound ? FFileTime(FindData.ftLastWriteTime) : FFileTime();
-	SetResult<UBOOL>(Result, bFound);
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        WIN32_FIND_DATAW FindData;
+		        const HANDLE Search = FindFirstFileW(*Path, &FindData);
+		        const bool bFound = Search != INVALID_HANDLE_VALUE;
+		        // No entry, no time: script gets 0 in both halves.
+		        if (bFound)
+			        FindClose(Search);
+		        *UtcFileTime = bFound ? FFileTime(FindData.ftLastWriteTime) : FFileTime();
+		        return UBOOL(bFound);
+	        });
+}
+
+// Adds Handle to the open-handle set; false when memory cannot hold it.
+static bool KeepOpen(INT Handle)
+{
+	bool bKept = false;
+	GuardCall(
+	        [&]
+	        {
+		        GetOpenHandles().insert(Handle);
+		        bKept = true;
+	        });
+	return bKept;
 }
 
 void UFileManager::execFileOpen(FFrame& Stack, void* const Result)
@@ -168,36 +191,25 @@ void UFileManager::execFileOpen(FFrame& Stack, void* const Result)
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bOpenForWriting = 0;
 	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bOpenForWriting));
-	// Other openers may only read while the handle is open, and an existing file is never
-	// truncated: writes overwrite from the start and leave a longer tail in place.
-	const DWORD Access = bOpenForWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-	const HANDLE File = CreateFileW(
-	        *Path, Access, FILE_SHARE_READ, nullptr, bFailIfNotExist ? OPEN_EXISTING : OPEN_ALWAYS, 0, nullptr);
-	if (File == INVALID_HANDLE_VALUE)
-	{
-		SetResult<INT>(Result, 0);
-		return;
-	}
-	// Script keeps the handle in 32 bits, so one that does not fit is of no use to it.
-	INT Handle = INT(intptr_t(File));
-	bool bKept = Handle != 0 && intptr_t(Handle) == intptr_t(File);
-	if (bKept)
-	{
-		try
-		{
-			GetOpenHandles().insert(Handle);
-		}
-		catch (const std::bad_alloc&)
-		{
-			bKept = false;
-		}
-	}
-	if (!bKept)
-	{
-		CloseHandle(File);
-		Handle = 0;
-	}
-	SetResult<INT>(Result, Handle);
+	GuardCall(Result, INT(0),
+	        [&]
+	        {
+		        // Other openers may only read while the handle is open, and an existing file is
+		        // never truncated: writes overwrite from the start and leave a longer tail in place.
+		        const DWORD Access = bOpenForWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+		        const HANDLE File = CreateFileW(*Path, Access, FILE_SHARE_READ, nullptr,
+		                bFailIfNotExist ? OPEN_EXISTING : OPEN_ALWAYS, 0, nullptr);
+		        if (File == INVALID_HANDLE_VALUE)
+			        return 0;
+		        // Script keeps the handle in 32 bits, so one that does not fit is of no use to it.
+		        const INT Handle = INT(intptr_t(File));
+		        if (Handle == 0 || intptr_t(Handle) != intptr_t(File) || !KeepOpen(Handle))
+		        {
+			        CloseHandle(File);
+			        return 0;
+		        }
+		        return Handle;
+	        });
 }
 
 void UFileManager::execFileSeek(FFrame& Stack, void* const Result)
@@ -206,13 +218,14 @@ void UFileManager::execFileSeek(FFrame& Stack, void* const Result)
 	INT Position = 0;
 	INT MoveMethod = 0;
 	ReadParams(Stack, InParam(Handle), InParam(Position), InParam(MoveMethod));
-	if (!IsOpen(Handle))
-	{
-		SetResult<INT>(Result, -1);
-		return;
-	}
-	const DWORD Method = MoveMethod == 0 ? FILE_BEGIN : MoveMethod == 2 ? FILE_END : FILE_CURRENT;
-	SetResult<INT>(Result, INT(SetFilePointer(ToHandle(Handle), Position, nullptr, Method)));
+	GuardCall(Result, INT(-1),
+	        [&]
+	        {
+		        if (!IsOpen(Handle))
+			        return -1;
+		        const DWORD Method = MoveMethod == 0 ? FILE_BEGIN : MoveMethod == 2 ? FILE_END : FILE_CURRENT;
+		        return INT(SetFilePointer(ToHandle(Handle), Position, nullptr, Method));
+	        });
 }
 
 void UFileManager::execFileRead(FFrame& Stack, void* const Result)
@@ -222,29 +235,27 @@ void UFileManager::execFileRead(FFrame& Stack, void* const Result)
 	INT Offset = 0;
 	INT Size = 0;
 	ReadParams(Stack, InParam(Handle), OutParam(Data), InParam(Offset), InParam(Size));
-	const INT Num = Data->Num();
-	if (!IsOpen(Handle) || !ResolveReadRange(Num, Offset, Size))
-	{
-		SetResult<INT>(Result, 0);
-		return;
-	}
-	if (Offset + Size > Num)
-	{
-		// Growth that memory cannot supply refuses the call; the array stays as it was.
-		if (!Data->TryAdd(Offset + Size - Num, 1))
-		{
-			SetResult<INT>(Result, 0);
-			return;
-		}
-		// Elements between the old end and Offset are not read; they hold zero.
-		if (Offset > Num)
-			std::memset(Data->GetTypedData() + Num, 0, size_t(Offset - Num));
-	}
-	DWORD Count = 0;
-	if (!ReadFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
-		Count = 0;
-	Data->SetSize(Offset + INT(Count));
-	SetResult<INT>(Result, INT(Count));
+	GuardCall(Result, INT(0),
+	        [&]
+	        {
+		        const INT Num = Data->Num();
+		        if (!IsOpen(Handle) || !ResolveReadRange(Num, Offset, Size))
+			        return 0;
+		        if (Offset + Size > Num)
+		        {
+			        // Growth that memory cannot supply refuses the call; the array stays as it was.
+			        if (!Data->TryAdd(Offset + Size - Num, 1))
+				        return 0;
+			        // Elements between the old end and Offset are not read; they hold zero.
+			        if (Offset > Num)
+				        std::memset(Data->GetTypedData() + Num, 0, size_t(Offset - Num));
+		        }
+		        DWORD Count = 0;
+		        if (!ReadFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
+			        Count = 0;
+		        Data->SetSize(Offset + INT(Count));
+		        return INT(Count);
+	        });
 }
 
 void UFileManager::execFileWrite(FFrame& Stack, void* const Result)
@@ -254,21 +265,26 @@ void UFileManager::execFileWrite(FFrame& Stack, void* const Result)
 	INT Offset = 0;
 	INT Size = 0;
 	ReadParams(Stack, InParam(Handle), OutParam(Data), InParam(Offset), InParam(Size));
-	if (!IsOpen(Handle) || !ResolveWriteRange(Data->Num(), Offset, Size))
-	{
-		SetResult<INT>(Result, 0);
-		return;
-	}
-	DWORD Count = 0;
-	if (!WriteFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
-		Count = 0;
-	SetResult<INT>(Result, INT(Count));
+	GuardCall(Result, INT(0),
+	        [&]
+	        {
+		        if (!IsOpen(Handle) || !ResolveWriteRange(Data->Num(), Offset, Size))
+			        return 0;
+		        DWORD Count = 0;
+		        if (!WriteFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
+			        Count = 0;
+		        return INT(Count);
+	        });
 }
 
 void UFileManager::execFileClose(FFrame& Stack, void* const Result)
 {
 	INT Handle = 0;
 	ReadParams(Stack, InParam(Handle));
-	if (GetOpenHandles().erase(Handle) != 0)
-		CloseHandle(ToHandle(Handle));
+	GuardCall(
+	        [&]
+	        {
+		        if (GetOpenHandles().erase(Handle) != 0)
+			        CloseHandle(ToHandle(Handle));
+	        });
 }

@@ -14,5 +14,5 @@ void UHalvrinGameEngine::Init()
 void UHalvrinGameEngine::execGetEngine(FFrame& Stack, void* const Result)
 {
 	ReadParams(Stack);
-	SetResult<UObject*>(Result, GEngineInstance);
+	GuardCall(Result, (UObject*)nullptr, [] { return (UObject*)GEngineInstance; });
 }

@@ -53,13 +53,17 @@ static void ConvertFileTime(FFrame& Stack, void* const Result, FileTimeConversio
 	FFileTime In;
 	TOutParam<FFileTime> Out;
 	ReadParams(Stack, InParam(In), OutParam(Out));
-	const FILETIME Input = In.ToFileTime();
-	FILETIME Output = {};
-	const bool bConverted = Convert(&Input, &Output) != 0;
-	// A refused conversion leaves no converted value in the output record, so script gets
-	// zeros whatever the platform left there.
-	*Out = bConverted ? FFileTime(Output) : FFileTime();
-	SetResult<UBOOL>(Result, bConverted);
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        const FILETIME Input = In.ToFileTime();
+		        FILETIME Output = {};
+		        const bool bConverted = Convert(&Input, &Output) != 0;
+		        // A refused conversion leaves no converted value in the output record, so script
+		        // gets zeros whatever the platform left there.
+		        *Out = bConverted ? FFileTime(Output) : FFileTime();
+		        return UBOOL(bConverted);
+	        });
 }
 
 void UTimes::execFileTimeToLocalFileTime(FFrame& Stack, void* const Result)
@@ -77,11 +81,15 @@ void UTimes::execFileTimeToSystemTime(FFrame& Stack, void* const Result)
 	FFileTime FileTime;
 	TOutParam<FSystemTime> SystemTime;
 	ReadParams(Stack, InParam(FileTime), OutParam(SystemTime));
-	const FILETIME Input = FileTime.ToFileTime();
-	SYSTEMTIME Output = {};
-	const bool bConverted = ::FileTimeToSystemTime(&Input, &Output) != 0;
-	*SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
-	SetResult<UBOOL>(Result, bConverted);
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        const FILETIME Input = FileTime.ToFileTime();
+		        SYSTEMTIME Output = {};
+		        const bool bConverted = ::FileTimeToSystemTime(&Input, &Output) != 0;
+		        *SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
+		        return UBOOL(bConverted);
+	        });
 }
 
 void UTimes::execOleTimeToSystemTime(FFrame& Stack, void* const Result)
@@ -89,8 +97,12 @@ void UTimes::execOleTimeToSystemTime(FFrame& Stack, void* const Result)
 	FOleTime OleTime;
 	TOutParam<FSystemTime> SystemTime;
 	ReadParams(Stack, InParam(OleTime), OutParam(SystemTime));
-	SYSTEMTIME Output = {};
-	const bool bConverted = ::VariantTimeToSystemTime(OleTime.Date, &Output) != 0;
-	*SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
-	SetResult<UBOOL>(Result, bConverted);
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        SYSTEMTIME Output = {};
+		        const bool bConverted = ::VariantTimeToSystemTime(OleTime.Date, &Output) != 0;
+		        *SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
+		        return UBOOL(bConverted);
+	        });
 }

@@ -7,6 +7,7 @@
 
 #include "NativeCalls.h"
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 
 class UConventionProbe : public UObject
 {
@@ -101,14 +102,7 @@ Native intUConventionProbeexecCountTo = (Native)&UConventionProbe::execCountTo;
 class NativeCallTest : public testing::Test
 {
 protected:
-	static UFunction* Native(const TCHAR* Name)
-	{
-		UClass* Class = UConventionProbe::StaticClass();
-		for (UFunction* Function : Class->Functions)
-			if (Function->FriendlyName == FName(Name, FNAME_Find))
-				return Function;
-		return Class->DeclareFunction(Name, FUNC_Native | FUNC_Final);
-	}
+	static UFunction* Native(const TCHAR* Name) { return FindOrDeclareNative(UConventionProbe::StaticClass(), Name); }
 	void SetUp() override
 	{
 		static UProperty* CounterProperty = UConventionProbe::StaticClass()->AddProperty(

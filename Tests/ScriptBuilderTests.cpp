@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "NativeCalls.h"
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 
 class UScriptProbe : public UObject
 {
@@ -40,18 +41,10 @@ UScriptProbe* NewProbe()
 	return ConstructObject<UScriptProbe>(UScriptProbe::StaticClass());
 }
 
-// Twice, declared once with its INT result, as the script class declares it.
+// Twice with its INT result, as the script class declares it.
 UFunction* Twice()
 {
-	static UFunction* Function = []
-	{
-		UFunction* Made = UScriptProbe::StaticClass()->DeclareFunction(TEXT("Twice"), FUNC_Native | FUNC_Final);
-		Made->ParmsSize = Made->PropertiesSize = sizeof(INT);
-		Made->AddProperty(TEXT("ReturnValue"), CPT_Int, 0);
-		Made->ReturnValueOffset = 0;
-		return Made;
-	}();
-	return Function;
+	return FindOrDeclareNative(UScriptProbe::StaticClass(), TEXT("Twice"), CPT_Int);
 }
 
 // A structure of three INT properties, as script declares a rotator.

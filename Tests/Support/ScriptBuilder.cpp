@@ -238,10 +238,9 @@ ScriptCode ScriptBuilder::Omitted() const
 	return Token(EX_Nothing);
 }
 
-ScriptCode ScriptBuilder::Call(UFunction* Callee, std::initializer_list<ScriptCode> Args, bool bDebugInfo) const
+ScriptCode ScriptBuilder::Arguments(std::initializer_list<ScriptCode> Args, bool bDebugInfo) const
 {
-	ScriptCode Code = Token(EX_FinalFunction);
-	AppendInt(Code, Callee->FunctionId);
+	ScriptCode Code;
 	for (const ScriptCode& Arg : Args)
 		Append(Code, Arg.data(), Arg.size());
 	Code.push_back(EX_EndFunctionParms);
@@ -250,6 +249,15 @@ ScriptCode ScriptBuilder::Call(UFunction* Callee, std::initializer_list<ScriptCo
 		Code.push_back(EX_DebugInfo);
 		AppendInt(Code, 1);
 	}
+	return Code;
+}
+
+ScriptCode ScriptBuilder::Call(UFunction* Callee, std::initializer_list<ScriptCode> Args, bool bDebugInfo) const
+{
+	ScriptCode Code = Token(EX_FinalFunction);
+	AppendInt(Code, Callee->FunctionId);
+	const ScriptCode Rest = Arguments(Args, bDebugInfo);
+	Append(Code, Rest.data(), Rest.size());
 	return Code;
 }
 
@@ -368,6 +376,12 @@ void ScriptRun::Execute()
 {
 	FFrame Stack(Object, Function, Locals);
 	appExecuteStatements(Stack);
+}
+
+void ScriptRun::CallNative(UFunction* Native, void* Result)
+{
+	FFrame Stack(Object, Function, Locals);
+	(Object->*(Native->Func))(Stack, Result);
 }
 
 ScriptRun::~ScriptRun()

@@ -68,6 +68,8 @@ public:
 	// A value of Struct: one expression per property, supers' first, in declaration order.
 	ScriptCode Struct(UStruct* Struct, std::initializer_list<ScriptCode> Values) const;
 	ScriptCode Omitted() const; // an optional argument left out
+	// The arguments of a call and the end of its parameters: what a native reads.
+	ScriptCode Arguments(std::initializer_list<ScriptCode> Args, bool bDebugInfo = false) const;
 	// A call on the frame's object; with bDebugInfo a debug expression follows the
 	// end of the parameters, as the script compiler writes in debug builds.
 	ScriptCode Call(UFunction* Function, std::initializer_list<ScriptCode> Args, bool bDebugInfo = false) const;
@@ -114,6 +116,9 @@ class ScriptRun
 public:
 	ScriptRun(UObject* Object, UFunction* Function);
 	void Execute();
+	// Calls Native as the interpreter does, on the frame's object with the frame at
+	// the start of the code, which holds Native's Arguments; Result is its result.
+	void CallNative(UFunction* Native, void* Result);
 	~ScriptRun();
 	ScriptRun(const ScriptRun&) = delete;
 	ScriptRun& operator=(const ScriptRun&) = delete;

@@ -149,6 +149,8 @@ public:
 	static UBOOL IsValidObject(const UObject* Object);
 	// Builds the transient package and the system object; the launcher calls it once.
 	static void StaticInit();
+	// Every object by its index; the slot of a released object is null until a
+	// new object takes it, so the table grows only with the live objects.
 	static TArray<UObject*> GObjObjects;
 
 	// Object header. Fields are public so that the construction path and the script
@@ -167,6 +169,8 @@ public:
 private:
 	friend class UClass;
 	void AddToObjectTable();
+
+	static TArray<INT> GObjAvailable; // free slots of GObjObjects, the last freed taken first
 };
 
 // Property kinds the interpreter copies and compares.

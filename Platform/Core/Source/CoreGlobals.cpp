@@ -37,6 +37,7 @@ FOutputDeviceError* GError = &GErrorDevice;
 
 TArray<FNameEntry*> FName::Names;
 TArray<UObject*> UObject::GObjObjects;
+TArray<INT> UObject::GObjAvailable;
 USystem* GSys = nullptr;
 
 void StaticInitNames();

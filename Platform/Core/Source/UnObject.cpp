@@ -117,12 +117,29 @@ UObject::~UObject()
 {
 	ConditionalDestroy();
 	if (GObjObjects.IsValidIndex(Index) && GObjObjects(Index) == this)
+	{
 		GObjObjects(Index) = nullptr;
+		GObjAvailable.AddItem(Index);
+	}
 	LiveObjects().erase(this);
 }
 
 void UObject::AddToObjectTable()
 {
+	// A slot freed before is taken again, as the engine does, so that objects made
+	// and released over and over do not grow the table.
+	while (GObjAvailable.Num())
+	{
+		const INT Free = GObjAvailable.Last();
+		GObjAvailable.Remove(GObjAvailable.Num() - 1);
+		if (GObjObjects.IsValidIndex(Free) && !GObjObjects(Free))
+		{
+			Index = Free;
+			GObjObjects(Index) = this;
+			LiveObjects().insert(this);
+			return;
+		}
+	}
 	Index = GObjObjects.AddItem(this);
 	LiveObjects().insert(this);
 }
