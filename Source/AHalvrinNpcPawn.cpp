@@ -326,28 +326,28 @@ void AHalvrinNpcPawn::execAddCarcass(FFrame& Stack, void* const Result)
 {
 	FName CarcassName(NAME_None);
 	ReadParams(Stack, InParam(CarcassName));
-	AddCarcass(CarcassName);
+	GuardCall([&] { AddCarcass(CarcassName); });
 }
 
 void AHalvrinNpcPawn::execHaveSeenCarcass(FFrame& Stack, void* const Result)
 {
 	FName CarcassName(NAME_None);
 	ReadParams(Stack, InParam(CarcassName));
-	SetResult<UBOOL>(Result, HaveSeenCarcass(CarcassName));
+	GuardCall(Result, UBOOL(0), [&] { return HaveSeenCarcass(CarcassName); });
 }
 
 void AHalvrinNpcPawn::execGetPawnAllianceType(FFrame& Stack, void* const Result)
 {
 	UObject* QueryPawn = nullptr;
 	ReadParams(Stack, InParam(QueryPawn));
-	SetResult<BYTE>(Result, GetPawnAllianceType(Cast<AHalvrinPawn>(QueryPawn)));
+	GuardCall(Result, BYTE(ALLIANCE_Neutral), [&] { return BYTE(GetPawnAllianceType(Cast<AHalvrinPawn>(QueryPawn))); });
 }
 
 void AHalvrinNpcPawn::execGetAllianceType(FFrame& Stack, void* const Result)
 {
 	FName AllianceName(NAME_None);
 	ReadParams(Stack, InParam(AllianceName));
-	SetResult<BYTE>(Result, GetAllianceType(AllianceName));
+	GuardCall(Result, BYTE(ALLIANCE_Neutral), [&] { return BYTE(GetAllianceType(AllianceName)); });
 }
 
 void AHalvrinNpcPawn::execIsValidEnemy(FFrame& Stack, void* const Result)
@@ -355,5 +355,5 @@ void AHalvrinNpcPawn::execIsValidEnemy(FFrame& Stack, void* const Result)
 	UObject* TestEnemy = nullptr;
 	UBOOL bCheckAlliance = 0;
 	ReadParams(Stack, InParam(TestEnemy), OptionalParam(bCheckAlliance, UBOOL(1)));
-	SetResult<UBOOL>(Result, IsValidEnemy(Cast<AHalvrinPawn>(TestEnemy), bCheckAlliance));
+	GuardCall(Result, UBOOL(0), [&] { return IsValidEnemy(Cast<AHalvrinPawn>(TestEnemy), bCheckAlliance); });
 }

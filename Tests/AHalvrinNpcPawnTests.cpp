@@ -7,6 +7,7 @@
 
 #include "PawnScript.h"
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 
 namespace
 {
@@ -55,13 +56,7 @@ protected:
 		}
 	}
 
-	static UFunction* Native(const TCHAR* Name)
-	{
-		UClass* Class = AHalvrinNpcPawn::StaticClass();
-		if (UFunction* Function = Class->FindFunction(FName(Name, FNAME_Find)))
-			return Function;
-		return Class->DeclareFunction(Name, FUNC_Native | FUNC_Final);
-	}
+	static UFunction* Native(const TCHAR* Name) { return FindOrDeclareNative(AHalvrinNpcPawn::StaticClass(), Name); }
 
 	ULevel* Level = nullptr;
 	AHalvrinNpcPawn* Npc = nullptr;
@@ -299,4 +294,64 @@ TEST_F(NpcAllianceTest, CarcassMemoryStaysInsideItsFourEntriesWhateverTheCount)
 	Npc->AddCarcass(NAME_None);
 	EXPECT_EQ(Npc->CarcassCount, 1);
 	EXPECT_TRUE(Npc->HaveSeenCarcass(NAME_None));
+}
+
+namespace
+{
+// In front of GMalloc while it lives: refuses every block tagged "new", the tag of
+// the module's own blocks, and counts them.
+class RefuseModuleBlocks : public FMalloc
+{
+public:
+	RefuseModuleBlocks() : Inner(GMalloc) { GMalloc = this; }
+	~RefuseModuleBlocks() { GMalloc = Inner; }
+	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Refuses(Tag) ? nullptr : Inner->Malloc(Count, Tag); }
+	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
+	{
+		return Refuses(Tag) ? nullptr : Inner->Realloc(Original, Count, Tag);
+	}
+	void Free(void* Original) override { Inner->Free(Original); }
+	void DumpAllocs() override {}
+	void HeapCheck() override {}
+	void Init() override {}
+	void Exit() override {}
+
+	INT Refused = 0;
+
+private:
+	bool Refuses(const TCHAR* Tag)
+	{
+		if (!Tag || std::u16string(Tag) != u"new")
+			return false;
+		Refused++;
+		return true;
+	}
+	FMalloc* Inner;
+};
+} // namespace
+
+// The guard at each native never has to answer: none takes a block of its own.
+TEST_F(NpcAllianceTest, TheNativesTakeNoBlockOfTheModulesOwn)
+{
+	AHalvrinPawn* Other = Spawn<AHalvrinPawn>(u"Rebels");
+	const FName Carcass = NameOf(u"Carcass");
+	ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
+	UProperty* Verdict = Script.Local(TEXT("Verdict"), CPT_Byte);
+	UProperty* bSeen = Script.Local(TEXT("bSeen"), CPT_Bool);
+	UProperty* bValid = Script.Local(TEXT("bValid"), CPT_Bool);
+	Script.Do(Script.Call(Native(TEXT("AddCarcass")), {Script.Name(Carcass)}));
+	Script.Let(Script.Var(bSeen), Script.Call(Native(TEXT("HaveSeenCarcass")), {Script.Name(Carcass)}));
+	Script.Let(Script.Var(Verdict), Script.Call(Native(TEXT("GetAllianceType")), {Script.Name(Other->Alliance)}));
+	Script.Let(Script.Var(Verdict), Script.Call(Native(TEXT("GetPawnAllianceType")), {Script.Object(Other)}));
+	Script.Let(Script.Var(bValid), Script.Call(Native(TEXT("IsValidEnemy")), {Script.Object(Other), Script.Omitted()}));
+	ScriptRun Run(Npc, Script.Finish());
+	INT Refused = 0;
+	{
+		RefuseModuleBlocks Allocator;
+		Run.Execute();
+		Refused = Allocator.Refused;
+	}
+	EXPECT_EQ(Refused, 0);
+	EXPECT_TRUE(Run.Get<UBOOL>(bSeen));
+	EXPECT_EQ(Npc->CarcassCount, 1);
 }
