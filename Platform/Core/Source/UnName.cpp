@@ -133,6 +133,9 @@ static FNameLookup& RecentLookup(const TCHAR* Text)
 // The full lookup by the text's hash; adds the text unless FindType is FNAME_Find.
 __attribute__((noinline)) static INT LookupName(const TCHAR* Text, EFindName FindType, FNameLookup& Recent)
 {
+	// Without a name table (entry 0 is made at start-up) no name can be made.
+	if (!*Text || FName::Names.Num() == 0)
+		return NAME_None;
 	const DWORD Hash = HashName(Text);
 	const FNameSlot& Slot = NameSlots()[FindNameSlot(Text, Hash)];
 	INT Index = Slot.Index;
@@ -150,13 +153,12 @@ __attribute__((noinline)) static INT LookupName(const TCHAR* Text, EFindName Fin
 
 FName::FName(const TCHAR* Text, EFindName FindType) : Index(NAME_None)
 {
-	// Without a name table (entry 0 is made at start-up) no name can be made.
-	if (!Text || !*Text || Names.Num() == 0)
+	if (!Text)
 		return;
 	FNameLookup& Recent = RecentLookup(Text);
 	if (Recent.Text == Text)
 	{
-		// Text in another case, or other text, takes the full lookup.
+		// Text in another case, or other text (empty text too), takes the full lookup.
 		const FNameEntry* Entry = Recent.Entry;
 		for (const TCHAR *Held = Entry->Name, *Asked = Text; *Held == *Asked; Held++, Asked++)
 			if (!*Held)
