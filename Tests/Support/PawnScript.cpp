@@ -37,26 +37,42 @@ constexpr INT FixedArrayDim()
 		}                                                                                                              \
 	}
 
-// Finds the word and bit of every bool by setting it in zeroed memory of T.
+// Makes a T in Memory as the engine makes one: a class through its internal
+// constructor, a structure through its default constructor. Neither gives a field
+// a value, so the memory keeps its bytes but for the class's virtual table.
+template <class T>
+static void ConstructIn(BYTE* Memory)
+{
+	if constexpr (std::is_base_of_v<UObject, T>)
+		T::InternalConstructor(Memory);
+	else
+		new (Memory) T();
+}
+
+// Finds the word and bit of every bool by setting it in a T made in zeroed memory.
 template <class T>
 static ScriptFieldTable ResolveBools(ScriptFieldTable Fields)
 {
+	alignas(T) static BYTE Memory[sizeof(T)];
+	alignas(T) static BYTE Before[sizeof(T)];
 	for (ScriptField& Field : Fields)
 	{
 		if (Field.Kind != CPT_Bool)
 			continue;
-		alignas(T) static BYTE Memory[sizeof(T)];
 		std::memset(Memory, 0, sizeof(Memory));
+		ConstructIn<T>(Memory);
+		std::memcpy(Before, Memory, sizeof(Memory));
 		Field.SetBit(Memory);
 		for (size_t At = 0; At < sizeof(T); At += 4)
 		{
-			DWORD Word;
+			DWORD Word, Was;
 			std::memcpy(&Word, Memory + At, sizeof(Word));
-			if (Word)
+			std::memcpy(&Was, Before + At, sizeof(Was));
+			if (Word != Was)
 			{
-				assert((Word & (Word - 1)) == 0 && "a bool is one bit");
+				assert(((Word ^ Was) & ((Word ^ Was) - 1)) == 0 && "a bool is one bit");
 				Field.Offset = INT(At);
-				Field.BitMask = Word;
+				Field.BitMask = Word ^ Was;
 				break;
 			}
 		}
