@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core.h"
+#include "FreshProcess.h"
 
 namespace
 {
@@ -37,25 +38,30 @@ std::vector<std::string> PatternSymbols(const std::string& CppName)
 
 TEST(ModuleExports, EveryRegisteredClassExportsItsPattern)
 {
-	appInit();
-	FString Error;
-	void* Module = appLoadPackageModule(MODULE_PATH, Error);
-	ASSERT_NE(Module, nullptr) << appToUtf8(*Error);
-	INT Classes = 0;
-	for (UObject* Object : UObject::GObjObjects)
-	{
-		if (!Object || Object->GetClass() != UClass::StaticClass())
-			continue;
-		UClass* Class = (UClass*)Object;
-		if (std::u16string(Class->GetPackageName()) != u"HalvrinNative")
-			continue;
-		Classes++;
-		const std::string CppName = appToUtf8(*Class->GetNameCPP());
-		for (const std::string& Symbol : PatternSymbols(CppName))
-			EXPECT_NE(dlsym(Module, Symbol.c_str()), nullptr) << CppName << " does not export " << Symbol;
-		EXPECT_EQ(dlsym(Module, ("_ZN" + std::to_string(CppName.size()) + CppName + "18PrivateStaticClassE").c_str()),
-		        (void*)Class)
-		        << CppName << ": the exported class object is the registered one";
-	}
-	EXPECT_GT(Classes, 0);
+	InFreshProcess(
+	        [&]
+	        {
+		        appInit();
+		        FString Error;
+		        void* Module = appLoadPackageModule(MODULE_PATH, Error);
+		        ASSERT_NE(Module, nullptr) << appToUtf8(*Error);
+		        INT Classes = 0;
+		        for (UObject* Object : UObject::GObjObjects)
+		        {
+			        if (!Object || Object->GetClass() != UClass::StaticClass())
+				        continue;
+			        UClass* Class = (UClass*)Object;
+			        if (std::u16string(Class->GetPackageName()) != u"HalvrinNative")
+				        continue;
+			        Classes++;
+			        const std::string CppName = appToUtf8(*Class->GetNameCPP());
+			        for (const std::string& Symbol : PatternSymbols(CppName))
+				        EXPECT_NE(dlsym(Module, Symbol.c_str()), nullptr) << CppName << " does not export " << Symbol;
+			        EXPECT_EQ(dlsym(Module, ("_ZN" + std::to_string(CppName.size()) + CppName + "18PrivateStaticClassE")
+			                                        .c_str()),
+			                (void*)Class)
+			                << CppName << ": the exported class object is the registered one";
+		        }
+		        EXPECT_GT(Classes, 0);
+	        });
 }
