@@ -492,27 +492,25 @@ void RecordNpcEvent(ScriptBuilder& Event, const char16_t* Name, UProperty* bEnab
 	        });
 }
 
+IMPLEMENT_CLASS(ATestNpcPawn, CLASS_Config, "HalvrinTests")
+
 UClass* TestNpcClass()
 {
-	// Built on first use, after the object system is up, like its events.
-	static UClass Class(EC_NativeConstructor, sizeof(AHalvrinNpcPawn), CLASS_Config, AHalvrinNpcPawn::StaticClass(),
-	        UObject::StaticClass(), FGuid{0, 0, 0, 0}, TEXT("TestNpcPawn"), TEXT("HalvrinTests"),
-	        UObject::StaticConfigName(), RF_Public | RF_Standalone, &AHalvrinNpcPawn::InternalConstructor,
-	        &UObject::StaticConstructor);
+	// The events are declared on first use, once the object system is up.
 	static const bool bDeclared = []
 	{
 		DeclarePawnScriptClasses();
-		ScriptBuilder Cloak(&Class, TEXT("EnableCloak"));
+		ScriptBuilder Cloak(ATestNpcPawn::StaticClass(), TEXT("EnableCloak"));
 		RecordNpcEvent(Cloak, u"EnableCloak", Cloak.Param(TEXT("bEnable"), CPT_Bool));
 		Cloak.Finish();
 		for (const char16_t* Name : {u"ExtinguishFire", u"SpurtBlood"})
 		{
-			ScriptBuilder Event(&Class, Name);
+			ScriptBuilder Event(ATestNpcPawn::StaticClass(), Name);
 			RecordNpcEvent(Event, Name, nullptr);
 			Event.Finish();
 		}
 		return true;
 	}();
 	(void)bDeclared;
-	return &Class;
+	return ATestNpcPawn::StaticClass();
 }
