@@ -67,6 +67,13 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "UGameEngine::Init",
         "UGameEngine::Exec",
         "UGameEngine::PrivateStaticClass",
+        // Engine: the pawn the package's pawns derive from, the engine's actor tick the
+        // NPC's tick hands over to, class tests and script events looked up by name.
+        "APawn::PrivateStaticClass",
+        "APawn::physFlying",
+        "AActor::Tick",
+        "UObject::IsA",
+        "UObject::FindFunctionChecked",
 
         // Windows kernel: files, searches, attributes, module paths, environment, time.
         "CreateFileW",

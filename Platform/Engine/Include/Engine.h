@@ -3,5 +3,10 @@
 #pragma once
 
 #include "EngineTypes.h"
+#include "UnActor.h"
+#include "UnController.h"
 #include "UnEngine.h"
 #include "UnGame.h"
+#include "UnLevel.h"
+#include "UnPawn.h"
+#include "UnZone.h"
