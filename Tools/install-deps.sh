@@ -3,8 +3,9 @@
 set -euo pipefail
 
 Native=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev clang-format
-	libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev)
-Foreign=(libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libicu-dev:i386)
+	libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev libmpg123-dev libmp3lame-dev)
+Foreign=(libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libicu-dev:i386 libmpg123-dev:i386
+	libmp3lame-dev:i386)
 
 Sudo=()
 [ "$(id -u)" -eq 0 ] || Sudo=(sudo)

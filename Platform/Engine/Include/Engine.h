@@ -3,5 +3,6 @@
 #pragma once
 
 #include "EngineTypes.h"
+#include "UnAudio.h"
 #include "UnEngine.h"
 #include "UnGame.h"
