@@ -206,8 +206,8 @@ TEST_F(MallocDebuggerTest, DefaultLogLiesNextToTheModule)
 	{
 		SCOPED_TRACE(Case.Name);
 		// A copy of the module of its own, so that no other test's load holds its log.
-		// Its folder lacks the engine library the copy needs, so that is loaded first
-		// from the build folder, as the engine has it loaded before any package.
+		// Its folder lacks the engine and system libraries the copy needs, so those are
+		// loaded first from the build folder, as the engine has them before any package.
 		const std::string ModuleFolder = Folder + "/" + (Case.LogPath ? "empty" : "absent");
 		const std::string ModulePath = ModuleFolder + "/HalvrinNative.so";
 		std::filesystem::create_directories(ModuleFolder);
@@ -217,10 +217,12 @@ TEST_F(MallocDebuggerTest, DefaultLogLiesNextToTheModule)
 		        [&]
 		        {
 			        Configure("1", Case.LogPath);
-			        const std::filesystem::path Engine =
-			                std::filesystem::path(MODULE_PATH).parent_path() / "libEngine.so";
-			        if (!dlopen(Engine.c_str(), RTLD_NOW | RTLD_GLOBAL))
-				        return 8;
+			        for (const char* Library : {"libEngine.so", "libOle32.so", "libWmvCore.so", "libMsacm32.so"})
+			        {
+				        const std::filesystem::path Loaded = std::filesystem::path(MODULE_PATH).parent_path() / Library;
+				        if (!dlopen(Loaded.c_str(), RTLD_NOW | RTLD_GLOBAL))
+					        return 8;
+			        }
 			        return LoadAndAllocate(ModulePath.c_str());
 		        });
 		const std::string After = LocalTimeText();
