@@ -82,8 +82,8 @@ void PlainWritesOfThePairsLines(benchmark::State& State)
 	if (File == INVALID_HANDLE_VALUE)
 		std::abort();
 	void* Block = GInner.Malloc(16, TEXT("new"));
-	char Allocated[MallocWrapper::MaxLineLength + 1];
-	char Released[MallocWrapper::MaxLineLength + 1];
+	char Allocated[MaxLogLineLength + 1];
+	char Released[MaxLogLineLength + 1];
 	const INT AllocatedLength = wsprintfA(Allocated, "Malloc($%x, '%S') -> $%p\n", 16, TEXT("new"), Block);
 	const INT ReleasedLength = wsprintfA(Released, "Free($%p)\n", Block);
 	GInner.Free(Block);

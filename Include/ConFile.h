@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConObjectReader.h"
+#include "ModuleLimits.h"
 
 // Status codes of the conversation subsystem, as script and callers see them.
 enum
@@ -21,8 +22,8 @@ enum
 };
 
 // A registration path; compares by UTF-16 code units, case-sensitive.
-typedef std::basic_string<TCHAR, std::char_traits<TCHAR>, TModuleAllocator<TCHAR>> ConPath;
-typedef std::vector<UConDialogue*, TModuleAllocator<UConDialogue*>> ConDialogueList;
+typedef TModuleString<TCHAR> ConPath;
+typedef TModuleVector<UConDialogue*> ConDialogueList;
 
 class ConFile
 {

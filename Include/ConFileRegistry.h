@@ -13,14 +13,9 @@
 #include "ConFile.h"
 #include "StartupRegistry.h"
 
-// The file number of a composed identifier is one byte and 0 never occurs, so a
-// mission has room for 255 files; later files of the mission are not loaded for it.
-enum
-{
-	ConMaxFilesPerMission = 255
-};
-
-typedef std::vector<ConFile*, TModuleAllocator<ConFile*>> ConFileList;
+// A mission has room for ConMaxFilesPerMission files; later files of the mission
+// are not loaded for it.
+typedef TModuleVector<ConFile*> ConFileList;
 
 class ConFileHolder
 {
@@ -29,10 +24,10 @@ public:
 	ConFileHolder(const ConFileHolder&) = delete;
 	ConFileHolder& operator=(const ConFileHolder&) = delete;
 
-	ByteBuffer bytes;                                              // the registry's own copy of the image
-	ConFile file;                                                  // over bytes, which are destroyed after it
-	UConFileHeader* header;                                        // read at registration; the engine's object
-	std::set<INT, std::less<INT>, TModuleAllocator<INT>> missions; // the header's missions, each once
+	ByteBuffer bytes;         // the registry's own copy of the image
+	ConFile file;             // over bytes, which are destroyed after it
+	UConFileHeader* header;   // read at registration; the engine's object
+	TModuleSet<INT> missions; // the header's missions, each once
 };
 
 class ConFileRegistry
@@ -49,9 +44,8 @@ public:
 	INT GetConversations(ConDialogueList& List, INT Mission, const TCHAR* Owner, const TCHAR* Name);
 
 	typedef std::shared_ptr<ConFileHolder> HolderHandle;
-	std::map<ConPath, HolderHandle, std::less<ConPath>, TModuleAllocator<std::pair<const ConPath, HolderHandle>>> files;
-	std::map<INT, ConDialogueList, std::less<INT>, TModuleAllocator<std::pair<const INT, ConDialogueList>>>
-	        dialogsByMission;
+	TModuleMap<ConPath, HolderHandle> files;
+	TModuleMap<INT, ConDialogueList> dialogsByMission;
 
 private:
 	void LoadMission(ConDialogueList& Cache, INT Mission);

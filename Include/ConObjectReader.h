@@ -9,21 +9,16 @@
 #include <string>
 
 #include "ModuleAllocator.h"
+#include "ModuleLimits.h"
 #include "RawReader.h"
 #include "UConDialogue.h"
 #include "UConEvent.h"
 
-typedef std::basic_string<ANSICHAR, std::char_traits<ANSICHAR>, TModuleAllocator<ANSICHAR>> AnsiString;
+typedef TModuleString<ANSICHAR> AnsiString;
 
 // The file's text is in the system's ANSI code page; Length bytes, zeros included.
 void AnsiToFString(FString& Out, const ANSICHAR* Text, INT Length);
 void AnsiToFString(FString& Out, const AnsiString& Text);
-
-// The version a reader assumes until it has read a header.
-enum
-{
-	ConDefaultVersion = 28
-};
 
 class ConObjectReader
 {

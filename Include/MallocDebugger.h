@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Core.h"
+#include "ModuleLimits.h"
 #include "Windows.h"
 
 class MallocWrapper final : public FMalloc
@@ -26,15 +27,12 @@ public:
 	bool OpenLog(const TCHAR* Path);
 	// Writes Text and one line feed with one write while logging is on and the log
 	// is open. A negative Length takes Text up to its terminating zero; text past
-	// MaxLineLength is cut, as wsprintfA cuts its own output.
+	// MaxLogLineLength is cut, as wsprintfA cuts its own output.
 	void WriteLine(const char* Text, INT Length);
 	void SetEnabled(bool bInEnabled) { Enabled = bInEnabled; }
 
 	FMalloc& GetInner() const { return Inner; }
 	HANDLE GetLogFile() const { return LogFile; }
-
-	// wsprintfA's output limit without its terminator.
-	static constexpr INT MaxLineLength = 1023;
 
 private:
 	bool IsLogging() const { return Enabled && LogFile; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Core.h"
+#include "ModuleLimits.h"
 
 class RawReader
 {
@@ -48,7 +49,7 @@ public:
 	// A string length taken from the file: 0 <= Length <= bytes left.
 	void CheckLength(INT Length) const;
 	// An array or dialogue count taken from the file: every element takes at least
-	// 4 bytes, so 0 <= Count and 4 * Count <= bytes left.
+	// ConMinElementSize bytes, so 0 <= Count and 4 * Count <= bytes left.
 	void CheckCount(INT Count) const;
 
 private:

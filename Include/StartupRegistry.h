@@ -19,11 +19,8 @@ public:
 	bool RunAll(HINSTANCE Instance) const;
 
 private:
-	typedef std::basic_string<char, std::char_traits<char>, TModuleAllocator<char>> KeyString;
 	// std::string compares as unsigned bytes, as the run order requires.
-	std::map<KeyString, StartupCallback, std::less<KeyString>,
-	        TModuleAllocator<std::pair<const KeyString, StartupCallback>>>
-	        Callbacks;
+	TModuleMap<TModuleString<char>, StartupCallback> Callbacks;
 };
 
 StartupRegistry& GetStartupRegistry();

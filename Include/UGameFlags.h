@@ -20,6 +20,7 @@
 
 #include "HalvrinNative.h"
 #include "ModuleAllocator.h"
+#include "ModuleLimits.h"
 
 // The flag record, mirrored by a script struct (Id, Value, Expiration in that order).
 struct HALVRIN_API FFlag
@@ -40,7 +41,7 @@ static_assert(sizeof(FFlag) == 20, "FFlag has the script struct's size");
 
 // A key: code units without a terminator. char16_t is unsigned, so the string's own
 // comparison is the key order.
-typedef std::basic_string<TCHAR, std::char_traits<TCHAR>, TModuleAllocator<TCHAR>> FlagKey;
+typedef TModuleString<TCHAR> FlagKey;
 
 // The Len() code units of Id, in their own case.
 FlagKey MakeKey(const FString& Id);
@@ -53,7 +54,7 @@ FlagKey MakeLowerKey(const FString& Id);
 class GameFlagMap
 {
 public:
-	typedef std::map<FlagKey, FFlag, std::less<FlagKey>, TModuleAllocator<std::pair<const FlagKey, FFlag>>> FlagTree;
+	typedef TModuleMap<FlagKey, FFlag> FlagTree;
 
 	// Stores a copy of Flag, replacing the whole record of its key.
 	void Set(const FFlag& Flag);

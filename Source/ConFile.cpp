@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-static const char ConSignature[] = "Halvrin Conversation File";
+static const char ConSignature[ConSignatureCheckedSize + 1] = "Halvrin Conversation File";
 
 ConFile::ConFile(const ConPath& Path, const BYTE* Data, INT Size)
     : path(Path), data(Data), size(Size), dialogTableOffset(0)
@@ -18,9 +18,9 @@ INT ConFile::ReadHeader(UConFileHeader*& OutHeader)
 	{
 		Reader.Seek(0);
 		// The 26th byte is read and not checked.
-		BYTE Signature[26];
+		BYTE Signature[ConSignatureSize];
 		Reader.Read(Signature);
-		if (std::memcmp(Signature, ConSignature, sizeof(ConSignature) - 1) != 0)
+		if (std::memcmp(Signature, ConSignature, ConSignatureCheckedSize) != 0)
 			return ConStatusBadSignature;
 		OutHeader = reader.ReadHeaderRecord(Reader);
 		AnsiString Stats;

@@ -2,6 +2,7 @@
 #include "ConFileRegistry.h"
 
 #include <new>
+#include <utility>
 
 #include "Windows.h"
 
@@ -85,8 +86,11 @@ INT ConFileRegistry::GetConversations(ConDialogueList& List, INT Mission, const 
 	auto Found = dialogsByMission.find(Mission);
 	if (Found == dialogsByMission.end())
 	{
-		Found = dialogsByMission.emplace(Mission, ConDialogueList()).first;
-		LoadMission(Found->second, Mission);
+		// The mission is cached only once it has loaded whole: a load that runs out
+		// of memory leaves no entry, and a later query loads it again.
+		ConDialogueList Loaded;
+		LoadMission(Loaded, Mission);
+		Found = dialogsByMission.emplace(Mission, std::move(Loaded)).first;
 	}
 	for (UConDialogue* Con : Found->second)
 	{

@@ -6,11 +6,6 @@
 
 #include "Windows.h"
 
-// Event fields added in version 27 are read when the version is above this one.
-static const INT EventFieldsVersion = 26;
-// The dialogue bool added in version 28 is read when the version is above this one.
-static const INT DialogueFlagVersion = 27;
-
 void AnsiToFString(FString& Out, const ANSICHAR* Text, INT Length)
 {
 	// Room for exactly the text and its terminator, unless the string already has
@@ -167,7 +162,7 @@ void ConObjectReader::ReadDialogue(RawReader& Reader, UConDialogue*& Out)
 	Dialogue->bFlag13 = ReadBool(Reader);
 	Dialogue->bFlag14 = ReadBool(Reader);
 	Dialogue->bFlag15 = ReadBool(Reader);
-	Dialogue->bFlag16 = version > DialogueFlagVersion ? ReadBool(Reader) : false;
+	Dialogue->bFlag16 = version > ConDialogueFlagVersion ? ReadBool(Reader) : false;
 	Dialogue->bFlag17 = ReadBool(Reader);
 	Dialogue->bFlag18 = ReadBool(Reader);
 	Dialogue->bFlag19 = ReadBool(Reader);
@@ -309,7 +304,7 @@ void ConObjectReader::ReadFields(RawReader& Reader, UConEventCheckObject& Event)
 void ConObjectReader::ReadFields(RawReader& Reader, UConEventTransferObject& Event)
 {
 	ReadOptionalFString(Reader, Event.Text1);
-	Event.Int2 = version > EventFieldsVersion ? ReadInt(Reader) : 1;
+	Event.Int2 = version > ConEventFieldsVersion ? ReadInt(Reader) : 1;
 	ReadOptionalFString(Reader, Event.Text3);
 	ReadOptionalFString(Reader, Event.Text4);
 	ReadFString(Reader, Event.Text5);
@@ -391,7 +386,7 @@ void ConObjectReader::ReadFields(RawReader& Reader, UConEventAddNote& Event)
 void ConObjectReader::ReadFields(RawReader& Reader, UConEventAddSkillPoints& Event)
 {
 	ReadInt32(Reader, Event.Int1);
-	if (version > EventFieldsVersion)
+	if (version > ConEventFieldsVersion)
 		ReadFString(Reader, Event.Text2);
 }
 

@@ -4,6 +4,7 @@
 #include "HalvrinNative.h"
 
 #include "MallocDebugger.h"
+#include "NativeCalls.h"
 #include "StartupRegistry.h"
 #include "UConBase.h"
 #include "UConDialogue.h"
@@ -34,7 +35,10 @@ extern "C" HALVRIN_API BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Res
 {
 	if (Reason != DLL_PROCESS_ATTACH)
 		return TRUE;
-	if (GetStartupRegistry().RunAll(Instance))
+	// A start-up that runs out of memory fails the load like any failed callback.
+	bool bStarted = false;
+	GuardCall([&] { bStarted = GetStartupRegistry().RunAll(Instance); });
+	if (bStarted)
 		return TRUE;
 	// The failed load unloads the module, so GMalloc must not keep pointing into it.
 	RemoveMallocDebugger();

@@ -8,7 +8,7 @@
 #include "ModuleAllocator.h"
 #include "StartupRegistry.h"
 
-typedef std::basic_string<TCHAR, std::char_traits<TCHAR>, TModuleAllocator<TCHAR>> WideText;
+typedef TModuleString<TCHAR> WideText;
 
 MallocWrapper* GMallocWrapper = nullptr;
 
@@ -22,7 +22,7 @@ void* MallocWrapper::Malloc(DWORD Count, const TCHAR* Tag)
 	if (!IsLogging())
 		return Inner.Malloc(Count, Tag);
 	void* Block = Inner.Malloc(Count, Tag);
-	char Line[MaxLineLength + 1];
+	char Line[MaxLogLineLength + 1];
 	WriteFormatted(Line, wsprintfA(Line, "Malloc($%x, '%S') -> $%p", Count, Tag, Block));
 	return Block;
 }
@@ -32,7 +32,7 @@ void* MallocWrapper::Realloc(void* Original, DWORD Count, const TCHAR* Tag)
 	if (!IsLogging())
 		return Inner.Realloc(Original, Count, Tag);
 	void* Block = Inner.Realloc(Original, Count, Tag);
-	char Line[MaxLineLength + 1];
+	char Line[MaxLogLineLength + 1];
 	WriteFormatted(Line, wsprintfA(Line, "Realloc($%p, $%x, '%S') -> $%p", Original, Count, Tag, Block));
 	return Block;
 }
@@ -46,7 +46,7 @@ void MallocWrapper::Free(void* Original)
 		Inner.Free(Original);
 		return;
 	}
-	char Line[MaxLineLength + 1];
+	char Line[MaxLogLineLength + 1];
 	WriteFormatted(Line, wsprintfA(Line, "Free($%p)", Original));
 	Inner.Free(Original);
 }
@@ -70,7 +70,7 @@ bool MallocWrapper::OpenLog(const TCHAR* Path)
 	}
 	SYSTEMTIME Time;
 	GetLocalTime(&Time);
-	char Header[MaxLineLength + 1];
+	char Header[MaxLogLineLength + 1];
 	const INT Length =
 	        wsprintfA(Header, "%04d-%02d-%02d %02d:%02d:%02d\nProcessId: %d\n", INT(Time.wYear), INT(Time.wMonth),
 	                INT(Time.wDay), INT(Time.wHour), INT(Time.wMinute), INT(Time.wSecond), INT(GetCurrentProcessId()));
@@ -84,9 +84,9 @@ void MallocWrapper::WriteLine(const char* Text, INT Length)
 		return;
 	if (Length < 0)
 		Length = lstrlenA(Text);
-	if (Length > MaxLineLength)
-		Length = MaxLineLength;
-	char Line[MaxLineLength + 1];
+	if (Length > MaxLogLineLength)
+		Length = MaxLogLineLength;
+	char Line[MaxLogLineLength + 1];
 	std::memcpy(Line, Text, size_t(Length));
 	WriteFormatted(Line, Length);
 }

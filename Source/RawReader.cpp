@@ -38,6 +38,6 @@ void RawReader::CheckLength(INT Length) const
 
 void RawReader::CheckCount(INT Count) const
 {
-	if (Count < 0 || DWORD(Count) > BytesLeft() / 4)
+	if (Count < 0 || DWORD(Count) > BytesLeft() / ConMinElementSize)
 		Fail();
 }

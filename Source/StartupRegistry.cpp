@@ -9,7 +9,7 @@ StartupRegistry& GetStartupRegistry()
 
 void StartupRegistry::Register(const char* Key, StartupCallback Callback)
 {
-	Callbacks[KeyString(Key)] = Callback;
+	Callbacks[TModuleString<char>(Key)] = Callback;
 }
 
 bool StartupRegistry::RunAll(HINSTANCE Instance) const

@@ -18,7 +18,7 @@ static const TCHAR PathSeparator = TEXT('\\');
 static const TCHAR PathSeparator = TEXT('/');
 #endif
 
-typedef std::set<INT, std::less<INT>, TModuleAllocator<INT>> OpenHandleSet;
+typedef TModuleSet<INT> OpenHandleSet;
 
 // Every handle value that FileOpen returned and FileClose has not closed. It is built on
 // first use and touched only on the game thread.
@@ -63,45 +63,30 @@ static bool ResolveWriteRange(INT Num, INT Offset, INT& Size)
 	return true;
 }
 
-// Reads an out array of bytes where it lives. A variable argument is stepped without a
-// result: the step still leaves the variable's address, and the native works on the
-// variable itself without first copying every byte into Temp. Any other argument is
-// evaluated into Temp.
-static TArray<BYTE>& ReadOutBytes(FFrame& Stack, TArray<BYTE>& Temp)
-{
-	const BYTE Token = *Stack.Code;
-	if (Token != EX_LocalVariable && Token != EX_InstanceVariable)
-		return ReadOutParam(Stack, Temp);
-	GPropAddr = nullptr;
-	GPropObject = nullptr;
-	Stack.Step(Stack.Object, nullptr);
-	if (GPropObject)
-		GPropObject->NetDirty(GProperty);
-	return GPropAddr ? *(TArray<BYTE>*)GPropAddr : Temp;
-}
-
 void UFileManager::execGetSystemDirectory(FFrame& Stack, void* const Result)
 {
-	FinishParams(Stack);
-	TCHAR Path[MAX_PATH];
-	const DWORD Length = GetModuleFileNameW(GetModuleHandleW(nullptr), Path, MAX_PATH);
-	// A path that does not fit comes back cut; the folder of a cut path is not the
-	// executable's, so the answer is then empty like any other failure.
-	INT Last = Length < MAX_PATH ? INT(Length) : 0;
-	while (Last > 0 && Path[Last] != PathSeparator)
-		Last--;
-	Path[Last] = 0;
-	SetResult<FString>(Result, FString(Path));
+	ReadParams(Stack);
+	GuardCall(Result, FString(),
+	        [&]
+	        {
+		        TCHAR Path[MAX_PATH];
+		        const DWORD Length = GetModuleFileNameW(GetModuleHandleW(nullptr), Path, MAX_PATH);
+		        // A path that does not fit comes back cut; the folder of a cut path is not the
+		        // executable's, so the answer is then empty like any other failure.
+		        INT Last = Length < MAX_PATH ? INT(Length) : 0;
+		        while (Last > 0 && Path[Last] != PathSeparator)
+			        Last--;
+		        Path[Last] = 0;
+		        return FString(Path);
+	        });
 }
 
 void UFileManager::execMakeDirectory(FFrame& Stack, void* const Result)
 {
 	FString Path;
 	UBOOL bMakeTree = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bMakeTree);
-	FinishParams(Stack);
-	SetResult<UBOOL>(Result, GFileManager->MakeDirectory(*Path, bMakeTree));
+	ReadParams(Stack, InParam(Path), InParam(bMakeTree));
+	GuardCall(Result, UBOOL(0), [&] { return GFileManager->MakeDirectory(*Path, bMakeTree); });
 }
 
 void UFileManager::execDeleteDirectory(FFrame& Stack, void* const Result)
@@ -109,11 +94,8 @@ void UFileManager::execDeleteDirectory(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bRemoveTree = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bFailIfNotExist);
-	ReadParam(Stack, bRemoveTree);
-	FinishParams(Stack);
-	SetResult<UBOOL>(Result, GFileManager->DeleteDirectory(*Path, bFailIfNotExist, bRemoveTree));
+	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bRemoveTree));
+	GuardCall(Result, UBOOL(0), [&] { return GFileManager->DeleteDirectory(*Path, bFailIfNotExist, bRemoveTree); });
 }
 
 void UFileManager::execCopyFile(FFrame& Stack, void* const Result)
@@ -122,14 +104,10 @@ void UFileManager::execCopyFile(FFrame& Stack, void* const Result)
 	FString DestPath;
 	UBOOL bReplace = 0;
 	UBOOL bReplaceReadOnly = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, DestPath);
-	ReadParam(Stack, bReplace);
-	ReadParam(Stack, bReplaceReadOnly);
-	FinishParams(Stack);
+	ReadParams(Stack, InParam(Path), InParam(DestPath), InParam(bReplace), InParam(bReplaceReadOnly));
 	// The file manager takes the destination first and reports success as 0.
-	const DWORD Outcome = GFileManager->Copy(*DestPath, *Path, bReplace, bReplaceReadOnly, 0, 0, 0);
-	SetResult<UBOOL>(Result, Outcome == 0);
+	GuardCall(Result, UBOOL(0),
+	        [&] { return UBOOL(GFileManager->Copy(*DestPath, *Path, bReplace, bReplaceReadOnly, 0, 0, 0) == 0); });
 }
 
 void UFileManager::execMoveFile(FFrame& Stack, void* const Result)
@@ -138,18 +116,15 @@ void UFileManager::execMoveFile(FFrame& Stack, void* const Result)
 	FString DestPath;
 	UBOOL bReplace = 0;
 	UBOOL bReplaceReadOnly = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, DestPath);
-	ReadParam(Stack, bReplace);
-	ReadParam(Stack, bReplaceReadOnly);
-	FinishParams(Stack);
-	if (GetFileAttributesW(*Path) == INVALID_FILE_ATTRIBUTES)
-	{
-		SetResult<UBOOL>(Result, 0);
-		return;
-	}
-	// The destination first; success is non-zero.
-	SetResult<UBOOL>(Result, GFileManager->Move(*DestPath, *Path, bReplace, bReplaceReadOnly, 0) != 0);
+	ReadParams(Stack, InParam(Path), InParam(DestPath), InParam(bReplace), InParam(bReplaceReadOnly));
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        if (GetFileAttributesW(*Path) == INVALID_FILE_ATTRIBUTES)
+			        return UBOOL(0);
+		        // The destination first; success is non-zero.
+		        return UBOOL(GFileManager->Move(*DestPath, *Path, bReplace, bReplaceReadOnly, 0) != 0);
+	        });
 }
 
 void UFileManager::execDeleteFile(FFrame& Stack, void* const Result)
@@ -157,11 +132,8 @@ void UFileManager::execDeleteFile(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bDeleteReadOnly = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bFailIfNotExist);
-	ReadParam(Stack, bDeleteReadOnly);
-	FinishParams(Stack);
-	SetResult<UBOOL>(Result, GFileManager->Delete(*Path, bFailIfNotExist, bDeleteReadOnly));
+	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bDeleteReadOnly));
+	GuardCall(Result, UBOOL(0), [&] { return GFileManager->Delete(*Path, bFailIfNotExist, bDeleteReadOnly); });
 }
 
 void UFileManager::execFindFiles(FFrame& Stack, void* const Result)
@@ -169,36 +141,48 @@ void UFileManager::execFindFiles(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bListFiles = 0;
 	UBOOL bListDirs = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bListFiles);
-	ReadParam(Stack, bListDirs);
-	FinishParams(Stack);
-	SetResult<TArray<FString>>(Result, GFileManager->FindFiles(*Path, bListFiles, bListDirs));
+	ReadParams(Stack, InParam(Path), InParam(bListFiles), InParam(bListDirs));
+	TArray<FString>& Names = *(TArray<FString>*)Result;
+	GuardCall([&] { Names = GFileManager->FindFiles(*Path, bListFiles, bListDirs); }, [&] { Names.Empty(); });
 }
 
 void UFileManager::execFileSize(FFrame& Stack, void* const Result)
 {
 	FString Path;
-	ReadParam(Stack, Path);
-	FinishParams(Stack);
-	SetResult<INT>(Result, GFileManager->FileSize(*Path));
+	ReadParams(Stack, InParam(Path));
+	GuardCall(Result, INT(-1), [&] { return GFileManager->FileSize(*Path); });
 }
 
 void UFileManager::execFileTime(FFrame& Stack, void* const Result)
 {
 	FString Path;
-	ReadParam(Stack, Path);
-	FFileTime UtcFileTimeT;
-	FFileTime& UtcFileTime = ReadOutParam(Stack, UtcFileTimeT);
-	FinishParams(Stack);
-	WIN32_FIND_DATAW FindData;
-	const HANDLE Search = FindFirstFileW(*Path, &FindData);
-	const bool bFound = Search != INVALID_HANDLE_VALUE;
-	// No entry, no time: script gets 0 in both halves.
-	if (bFound)
-		FindClose(Search);
-	UtcFileTime = bFound ? FFileTime(FindData.ftLastWriteTime) : FFileTime();
-	SetResult<UBOOL>(Result, bFound);
+	TOutParam<FFileTime> UtcFileTime;
+	ReadParams(Stack, InParam(Path), OutParam(UtcFileTime));
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        WIN32_FIND_DATAW FindData;
+		        const HANDLE Search = FindFirstFileW(*Path, &FindData);
+		        const bool bFound = Search != INVALID_HANDLE_VALUE;
+		        // No entry, no time: script gets 0 in both halves.
+		        if (bFound)
+			        FindClose(Search);
+		        *UtcFileTime = bFound ? FFileTime(FindData.ftLastWriteTime) : FFileTime();
+		        return UBOOL(bFound);
+	        });
+}
+
+// Adds Handle to the open-handle set; false when memory cannot hold it.
+static bool KeepOpen(INT Handle)
+{
+	bool bKept = false;
+	GuardCall(
+	        [&]
+	        {
+		        GetOpenHandles().insert(Handle);
+		        bKept = true;
+	        });
+	return bKept;
 }
 
 void UFileManager::execFileOpen(FFrame& Stack, void* const Result)
@@ -206,40 +190,26 @@ void UFileManager::execFileOpen(FFrame& Stack, void* const Result)
 	FString Path;
 	UBOOL bFailIfNotExist = 0;
 	UBOOL bOpenForWriting = 0;
-	ReadParam(Stack, Path);
-	ReadParam(Stack, bFailIfNotExist);
-	ReadParam(Stack, bOpenForWriting);
-	FinishParams(Stack);
-	// Other openers may only read while the handle is open, and an existing file is never
-	// truncated: writes overwrite from the start and leave a longer tail in place.
-	const DWORD Access = bOpenForWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-	const HANDLE File = CreateFileW(
-	        *Path, Access, FILE_SHARE_READ, nullptr, bFailIfNotExist ? OPEN_EXISTING : OPEN_ALWAYS, 0, nullptr);
-	if (File == INVALID_HANDLE_VALUE)
-	{
-		SetResult<INT>(Result, 0);
-		return;
-	}
-	// Script keeps the handle in 32 bits, so one that does not fit is of no use to it.
-	INT Handle = INT(intptr_t(File));
-	bool bKept = Handle != 0 && intptr_t(Handle) == intptr_t(File);
-	if (bKept)
-	{
-		try
-		{
-			GetOpenHandles().insert(Handle);
-		}
-		catch (const std::bad_alloc&)
-		{
-			bKept = false;
-		}
-	}
-	if (!bKept)
-	{
-		CloseHandle(File);
-		Handle = 0;
-	}
-	SetResult<INT>(Result, Handle);
+	ReadParams(Stack, InParam(Path), InParam(bFailIfNotExist), InParam(bOpenForWriting));
+	GuardCall(Result, INT(0),
+	        [&]
+	        {
+		        // Other openers may only read while the handle is open, and an existing file is
+		        // never truncated: writes overwrite from the start and leave a longer tail in place.
+		        const DWORD Access = bOpenForWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+		        const HANDLE File = CreateFileW(*Path, Access, FILE_SHARE_READ, nullptr,
+		                bFailIfNotExist ? OPEN_EXISTING : OPEN_ALWAYS, 0, nullptr);
+		        if (File == INVALID_HANDLE_VALUE)
+			        return 0;
+		        // Script keeps the handle in 32 bits, so one that does not fit is of no use to it.
+		        const INT Handle = INT(intptr_t(File));
+		        if (Handle == 0 || intptr_t(Handle) != intptr_t(File) || !KeepOpen(Handle))
+		        {
+			        CloseHandle(File);
+			        return 0;
+		        }
+		        return Handle;
+	        });
 }
 
 void UFileManager::execFileSeek(FFrame& Stack, void* const Result)
@@ -247,82 +217,74 @@ void UFileManager::execFileSeek(FFrame& Stack, void* const Result)
 	INT Handle = 0;
 	INT Position = 0;
 	INT MoveMethod = 0;
-	ReadParam(Stack, Handle);
-	ReadParam(Stack, Position);
-	ReadParam(Stack, MoveMethod);
-	FinishParams(Stack);
-	if (!IsOpen(Handle))
-	{
-		SetResult<INT>(Result, -1);
-		return;
-	}
-	const DWORD Method = MoveMethod == 0 ? FILE_BEGIN : MoveMethod == 2 ? FILE_END : FILE_CURRENT;
-	SetResult<INT>(Result, INT(SetFilePointer(ToHandle(Handle), Position, nullptr, Method)));
+	ReadParams(Stack, InParam(Handle), InParam(Position), InParam(MoveMethod));
+	GuardCall(Result, INT(-1),
+	        [&]
+	        {
+		        if (!IsOpen(Handle))
+			        return -1;
+		        const DWORD Method = MoveMethod == 0 ? FILE_BEGIN : MoveMethod == 2 ? FILE_END : FILE_CURRENT;
+		        return INT(SetFilePointer(ToHandle(Handle), Position, nullptr, Method));
+	        });
 }
 
 void UFileManager::execFileRead(FFrame& Stack, void* const Result)
 {
 	INT Handle = 0;
-	ReadParam(Stack, Handle);
-	TArray<BYTE> DataT;
-	TArray<BYTE>& Data = ReadOutBytes(Stack, DataT);
+	TOutParam<TArray<BYTE>> Data;
 	INT Offset = 0;
 	INT Size = 0;
-	ReadParam(Stack, Offset);
-	ReadParam(Stack, Size);
-	FinishParams(Stack);
-	const INT Num = Data.Num();
-	if (!IsOpen(Handle) || !ResolveReadRange(Num, Offset, Size))
-	{
-		SetResult<INT>(Result, 0);
-		return;
-	}
-	if (Offset + Size > Num)
-	{
-		// Growth that memory cannot supply refuses the call; the array stays as it was.
-		if (!Data.TryAdd(Offset + Size - Num, 1))
-		{
-			SetResult<INT>(Result, 0);
-			return;
-		}
-		// Elements between the old end and Offset are not read; they hold zero.
-		if (Offset > Num)
-			std::memset(Data.GetTypedData() + Num, 0, size_t(Offset - Num));
-	}
-	DWORD Count = 0;
-	if (!ReadFile(ToHandle(Handle), Data.GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
-		Count = 0;
-	Data.SetSize(Offset + INT(Count));
-	SetResult<INT>(Result, INT(Count));
+	ReadParams(Stack, InParam(Handle), OutParam(Data), InParam(Offset), InParam(Size));
+	GuardCall(Result, INT(0),
+	        [&]
+	        {
+		        const INT Num = Data->Num();
+		        if (!IsOpen(Handle) || !ResolveReadRange(Num, Offset, Size))
+			        return 0;
+		        if (Offset + Size > Num)
+		        {
+			        // Growth that memory cannot supply refuses the call; the array stays as it was.
+			        if (!Data->TryAdd(Offset + Size - Num, 1))
+				        return 0;
+			        // Elements between the old end and Offset are not read; they hold zero.
+			        if (Offset > Num)
+				        std::memset(Data->GetTypedData() + Num, 0, size_t(Offset - Num));
+		        }
+		        DWORD Count = 0;
+		        if (!ReadFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
+			        Count = 0;
+		        Data->SetSize(Offset + INT(Count));
+		        return INT(Count);
+	        });
 }
 
 void UFileManager::execFileWrite(FFrame& Stack, void* const Result)
 {
 	INT Handle = 0;
-	ReadParam(Stack, Handle);
-	TArray<BYTE> DataT;
-	const TArray<BYTE>& Data = ReadOutBytes(Stack, DataT);
+	TOutParam<TArray<BYTE>> Data;
 	INT Offset = 0;
 	INT Size = 0;
-	ReadParam(Stack, Offset);
-	ReadParam(Stack, Size);
-	FinishParams(Stack);
-	if (!IsOpen(Handle) || !ResolveWriteRange(Data.Num(), Offset, Size))
-	{
-		SetResult<INT>(Result, 0);
-		return;
-	}
-	DWORD Count = 0;
-	if (!WriteFile(ToHandle(Handle), Data.GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
-		Count = 0;
-	SetResult<INT>(Result, INT(Count));
+	ReadParams(Stack, InParam(Handle), OutParam(Data), InParam(Offset), InParam(Size));
+	GuardCall(Result, INT(0),
+	        [&]
+	        {
+		        if (!IsOpen(Handle) || !ResolveWriteRange(Data->Num(), Offset, Size))
+			        return 0;
+		        DWORD Count = 0;
+		        if (!WriteFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
+			        Count = 0;
+		        return INT(Count);
+	        });
 }
 
 void UFileManager::execFileClose(FFrame& Stack, void* const Result)
 {
 	INT Handle = 0;
-	ReadParam(Stack, Handle);
-	FinishParams(Stack);
-	if (GetOpenHandles().erase(Handle) != 0)
-		CloseHandle(ToHandle(Handle));
+	ReadParams(Stack, InParam(Handle));
+	GuardCall(
+	        [&]
+	        {
+		        if (GetOpenHandles().erase(Handle) != 0)
+			        CloseHandle(ToHandle(Handle));
+	        });
 }

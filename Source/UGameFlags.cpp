@@ -82,11 +82,6 @@ static void SetUnits(FString& Text, const TUnit* Units, INT Count)
 
 // Packed records.
 
-// The highest length code: a value has four bytes.
-static const BYTE MaxLengthCode = 3;
-// An Id byte is above this; the first byte at or below it is the length code.
-static const BYTE LastNonIdByte = 0x20;
-
 // The number of the most significant non-zero byte of Value, 0 for 0.
 static BYTE LengthCode(DWORD Value)
 {
@@ -106,7 +101,7 @@ public:
 	const BYTE* TakeId(DWORD& Length)
 	{
 		const BYTE* Start = Cursor;
-		while (Cursor != End && *Cursor > LastNonIdByte)
+		while (Cursor != End && *Cursor > FlagLastNonIdByte)
 			Cursor++;
 		Length = DWORD(Cursor - Start);
 		return Start;
@@ -134,7 +129,7 @@ static bool ImportRecord(PackedFlagReader& Reader, GameFlagMap::FlagTree& Flags)
 	DWORD IdLength = 0;
 	const BYTE* IdBytes = Reader.TakeId(IdLength);
 	const BYTE* Code = nullptr;
-	if (!Reader.Take(1, Code) || *Code > MaxLengthCode)
+	if (!Reader.Take(1, Code) || *Code > FlagMaxLengthCode)
 		return false;
 	const DWORD ValueBytes = *Code + 1u;
 	const BYTE* Fields = nullptr;
@@ -252,65 +247,65 @@ void GameFlagMap::Import(const BYTE* Bytes, DWORD Count)
 
 void UGameFlags::execImportFlagsFromArray(FFrame& Stack, void* const Result)
 {
-	TArray<BYTE> RawFlagsT;
-	const TArray<BYTE>& RawFlags = ReadOutParam(Stack, RawFlagsT);
-	FinishParams(Stack);
-	GetGameFlagMap().Import(RawFlags.GetTypedData(), DWORD(RawFlags.Num()));
+	TOutParam<TArray<BYTE>> RawFlags;
+	ReadParams(Stack, OutParam(RawFlags));
+	// Memory that runs out ends the import as a bad record does: what came before stays.
+	GuardCall([&] { GetGameFlagMap().Import(RawFlags->GetTypedData(), DWORD(RawFlags->Num())); });
 }
 
 void UGameFlags::execExportFlagsToArray(FFrame& Stack, void* const Result)
 {
-	FinishParams(Stack);
-	GetGameFlagMap().Export(*(TArray<BYTE>*)Result);
+	ReadParams(Stack);
+	TArray<BYTE>& Bytes = *(TArray<BYTE>*)Result;
+	GuardCall([&] { GetGameFlagMap().Export(Bytes); }, [&] { Bytes.Empty(); });
 }
 
 void UGameFlags::execGetAllFlagIds(FFrame& Stack, void* const Result)
 {
 	UBOOL bKeepOriginalCase = 0;
-	ReadParam(Stack, bKeepOriginalCase);
-	FinishParams(Stack);
-	GetGameFlagMap().GetIds(bKeepOriginalCase != 0, *(TArray<FString>*)Result);
+	ReadParams(Stack, InParam(bKeepOriginalCase));
+	TArray<FString>& Ids = *(TArray<FString>*)Result;
+	GuardCall([&] { GetGameFlagMap().GetIds(bKeepOriginalCase != 0, Ids); }, [&] { Ids.Empty(); });
 }
 
 void UGameFlags::execDeleteExpiredFlags(FFrame& Stack, void* const Result)
 {
 	INT Level = 0;
-	ReadParam(Stack, Level);
-	FinishParams(Stack);
-	GetGameFlagMap().DeleteExpired(Level);
+	ReadParams(Stack, InParam(Level));
+	GuardCall([&] { GetGameFlagMap().DeleteExpired(Level); });
 }
 
 void UGameFlags::execDeleteAllFlags(FFrame& Stack, void* const Result)
 {
-	FinishParams(Stack);
-	GetGameFlagMap().DeleteAll();
+	ReadParams(Stack);
+	GuardCall([&] { GetGameFlagMap().DeleteAll(); });
 }
 
 void UGameFlags::execDeleteFlag(FFrame& Stack, void* const Result)
 {
 	FString FlagId;
-	ReadParam(Stack, FlagId);
-	FinishParams(Stack);
-	GetGameFlagMap().Delete(FlagId);
+	ReadParams(Stack, InParam(FlagId));
+	GuardCall([&] { GetGameFlagMap().Delete(FlagId); });
 }
 
 void UGameFlags::execGetFlag(FFrame& Stack, void* const Result)
 {
 	FString FlagId;
-	ReadParam(Stack, FlagId);
-	FFlag FlagT;
-	FFlag& Flag = ReadOutParam(Stack, FlagT);
-	FinishParams(Stack);
-	const FFlag* Found = GetGameFlagMap().Find(FlagId);
-	if (Found)
-		Flag = *Found;
-	SetResult<UBOOL>(Result, Found != nullptr);
+	TOutParam<FFlag> Flag;
+	ReadParams(Stack, InParam(FlagId), OutParam(Flag));
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        const FFlag* Found = GetGameFlagMap().Find(FlagId);
+		        if (Found)
+			        *Flag = *Found;
+		        return UBOOL(Found != nullptr);
+	        });
 }
 
 void UGameFlags::execSetFlag(FFrame& Stack, void* const Result)
 {
 	FFlag Flag;
-	ReadParam(Stack, Flag);
-	FinishParams(Stack);
-	GetGameFlagMap().Set(Flag);
+	ReadParams(Stack, InParam(Flag));
+	GuardCall([&] { GetGameFlagMap().Set(Flag); });
 }

@@ -13,6 +13,6 @@ void UHalvrinGameEngine::Init()
 
 void UHalvrinGameEngine::execGetEngine(FFrame& Stack, void* const Result)
 {
-	FinishParams(Stack);
-	SetResult<UObject*>(Result, GEngineInstance);
+	ReadParams(Stack);
+	GuardCall(Result, (UObject*)nullptr, [] { return (UObject*)GEngineInstance; });
 }

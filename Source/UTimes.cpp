@@ -51,17 +51,19 @@ typedef BOOL (*FileTimeConversion)(const FILETIME* In, FILETIME* Out);
 static void ConvertFileTime(FFrame& Stack, void* const Result, FileTimeConversion Convert)
 {
 	FFileTime In;
-	ReadParam(Stack, In);
-	FFileTime OutT;
-	FFileTime& Out = ReadOutParam(Stack, OutT);
-	FinishParams(Stack);
-	const FILETIME Input = In.ToFileTime();
-	FILETIME Output = {};
-	const bool bConverted = Convert(&Input, &Output) != 0;
-	// A refused conversion leaves no converted value in the output record, so script gets
-	// zeros whatever the platform left there.
-	Out = bConverted ? FFileTime(Output) : FFileTime();
-	SetResult<UBOOL>(Result, bConverted);
+	TOutParam<FFileTime> Out;
+	ReadParams(Stack, InParam(In), OutParam(Out));
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        const FILETIME Input = In.ToFileTime();
+		        FILETIME Output = {};
+		        const bool bConverted = Convert(&Input, &Output) != 0;
+		        // A refused conversion leaves no converted value in the output record, so script
+		        // gets zeros whatever the platform left there.
+		        *Out = bConverted ? FFileTime(Output) : FFileTime();
+		        return UBOOL(bConverted);
+	        });
 }
 
 void UTimes::execFileTimeToLocalFileTime(FFrame& Stack, void* const Result)
@@ -77,26 +79,30 @@ void UTimes::execLocalFileTimeToFileTime(FFrame& Stack, void* const Result)
 void UTimes::execFileTimeToSystemTime(FFrame& Stack, void* const Result)
 {
 	FFileTime FileTime;
-	ReadParam(Stack, FileTime);
-	FSystemTime SystemTimeT;
-	FSystemTime& SystemTime = ReadOutParam(Stack, SystemTimeT);
-	FinishParams(Stack);
-	const FILETIME Input = FileTime.ToFileTime();
-	SYSTEMTIME Output = {};
-	const bool bConverted = ::FileTimeToSystemTime(&Input, &Output) != 0;
-	SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
-	SetResult<UBOOL>(Result, bConverted);
+	TOutParam<FSystemTime> SystemTime;
+	ReadParams(Stack, InParam(FileTime), OutParam(SystemTime));
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        const FILETIME Input = FileTime.ToFileTime();
+		        SYSTEMTIME Output = {};
+		        const bool bConverted = ::FileTimeToSystemTime(&Input, &Output) != 0;
+		        *SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
+		        return UBOOL(bConverted);
+	        });
 }
 
 void UTimes::execOleTimeToSystemTime(FFrame& Stack, void* const Result)
 {
 	FOleTime OleTime;
-	ReadParam(Stack, OleTime);
-	FSystemTime SystemTimeT;
-	FSystemTime& SystemTime = ReadOutParam(Stack, SystemTimeT);
-	FinishParams(Stack);
-	SYSTEMTIME Output = {};
-	const bool bConverted = ::VariantTimeToSystemTime(OleTime.Date, &Output) != 0;
-	SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
-	SetResult<UBOOL>(Result, bConverted);
+	TOutParam<FSystemTime> SystemTime;
+	ReadParams(Stack, InParam(OleTime), OutParam(SystemTime));
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        SYSTEMTIME Output = {};
+		        const bool bConverted = ::VariantTimeToSystemTime(OleTime.Date, &Output) != 0;
+		        *SystemTime = bConverted ? FSystemTime(Output) : FSystemTime();
+		        return UBOOL(bConverted);
+	        });
 }

@@ -1,6 +1,7 @@
 // Whole-file read and write through the kernel's file functions.
 #include "WholeFile.h"
 
+#include "NativeCalls.h"
 #include "Windows.h"
 
 INT ReadWholeFile(const TCHAR* Path, ByteBuffer& Buffer)
@@ -19,7 +20,20 @@ INT ReadWholeFile(const TCHAR* Path, ByteBuffer& Buffer)
 		Buffer.clear();
 		return -2;
 	}
-	Buffer.resize(Size);
+	// Memory that cannot hold the file fails the read; nothing is thrown.
+	bool bSized = false;
+	GuardCall(
+	        [&]
+	        {
+		        Buffer.resize(Size);
+		        bSized = true;
+	        });
+	if (!bSized)
+	{
+		CloseHandle(File);
+		Buffer.clear();
+		return -2;
+	}
 	DWORD Bytes = 0;
 	INT Result = 0;
 	if (!ReadFile(File, Buffer.data(), Size, &Bytes, nullptr))

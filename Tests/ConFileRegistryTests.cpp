@@ -1,6 +1,6 @@
 // The registry: registration by path, the mission index, composed identifiers in
-// file order, the per-mission cache, the filters and the log lines. Each test runs
-// in a process of its own, so each starts with an empty registry.
+// file order, the per-mission cache, the filters and the log lines. Each test has a
+// registry of its own.
 #include <gtest/gtest.h>
 
 #include "ConFileRegistry.h"
@@ -11,18 +11,6 @@ namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-INT Register(const char16_t* Path, const Bytes& Image)
-{
-	return GetConFileRegistry()->RegisterFile(ToConPath(Path), Image.data(), INT(Image.size()));
-}
-
-ConDialogueList Query(INT Mission, const TCHAR* Owner = nullptr, const TCHAR* Name = nullptr)
-{
-	ConDialogueList List;
-	EXPECT_EQ(GetConFileRegistry()->GetConversations(List, Mission, Owner, Name), 0);
-	return List;
-}
-
 std::vector<INT> Ids(const ConDialogueList& List)
 {
 	std::vector<INT> Result;
@@ -31,17 +19,35 @@ std::vector<INT> Ids(const ConDialogueList& List)
 	return Result;
 }
 
-std::vector<std::u16string> Paths(INT Mission)
+class ConFileRegistryTest : public testing::Test
 {
-	ConFileList Files;
-	GetConFileRegistry()->FilesForMission(Files, Mission);
-	std::vector<std::u16string> Result;
-	for (ConFile* File : Files)
-		Result.push_back(File->GetPath().c_str());
-	return Result;
-}
+protected:
+	INT Register(const char16_t* Path, const Bytes& Image)
+	{
+		return Registry.RegisterFile(ToConPath(Path), Image.data(), INT(Image.size()));
+	}
 
-TEST(ConFileRegistry, RegistersEachPathOnce)
+	ConDialogueList Query(INT Mission, const TCHAR* Owner = nullptr, const TCHAR* Name = nullptr)
+	{
+		ConDialogueList List;
+		EXPECT_EQ(Registry.GetConversations(List, Mission, Owner, Name), 0);
+		return List;
+	}
+
+	std::vector<std::u16string> Paths(INT Mission) const
+	{
+		ConFileList Files;
+		Registry.FilesForMission(Files, Mission);
+		std::vector<std::u16string> Result;
+		for (ConFile* File : Files)
+			Result.push_back(File->GetPath().c_str());
+		return Result;
+	}
+
+	ConFileRegistry Registry;
+};
+
+TEST_F(ConFileRegistryTest, RegistersEachPathOnce)
 {
 	const Bytes Good = DialoguesFile({3}, {1});
 	Bytes BadSignature = Good;
@@ -57,7 +63,7 @@ TEST(ConFileRegistry, RegistersEachPathOnce)
 	EXPECT_EQ(Paths(3), (std::vector<std::u16string>{u"", u"Bad", u"bad"}));
 }
 
-TEST(ConFileRegistry, TheRegistryKeepsItsOwnCopyOfTheBytes)
+TEST_F(ConFileRegistryTest, TheRegistryKeepsItsOwnCopyOfTheBytes)
 {
 	Bytes Image = DialoguesFile({3}, {1});
 	ASSERT_EQ(Register(u"a", Image), ConStatusOk);
@@ -65,7 +71,7 @@ TEST(ConFileRegistry, TheRegistryKeepsItsOwnCopyOfTheBytes)
 	EXPECT_EQ(Query(3).size(), 1u);
 }
 
-TEST(ConFileRegistry, MissionIndexFromTheHeader)
+TEST_F(ConFileRegistryTest, MissionIndexFromTheHeader)
 {
 	ASSERT_EQ(Register(u"none", DialoguesFile({}, {1})), ConStatusOk);
 	ASSERT_EQ(Register(u"twice", DialoguesFile({3, 3}, {1})), ConStatusOk);
@@ -74,7 +80,7 @@ TEST(ConFileRegistry, MissionIndexFromTheHeader)
 	EXPECT_TRUE(Paths(0).empty());
 }
 
-TEST(ConFileRegistry, ComposeConversationId)
+TEST_F(ConFileRegistryTest, ComposeConversationId)
 {
 	const struct
 	{
@@ -93,7 +99,7 @@ TEST(ConFileRegistry, ComposeConversationId)
 		        << Case.Mission << " " << Case.FileIndex << " " << Case.Id;
 }
 
-TEST(ConFileRegistry, IdentifiersCarryMissionAndFileInPathOrder)
+TEST_F(ConFileRegistryTest, IdentifiersCarryMissionAndFileInPathOrder)
 {
 	ConFileWriter B = ConFileStart(28, {3}, 1);
 	B.Dialogue(7, "b7", "o").Int(0).Int(2).Event(9, "jump").String("j").Int(7).Event(18);
@@ -106,7 +112,7 @@ TEST(ConFileRegistry, IdentifiersCarryMissionAndFileInPathOrder)
 	EXPECT_EQ(Mission3[2]->Events(1)->EventType, ET_End);
 }
 
-TEST(ConFileRegistry, MissionsThatShareTheLowByteHaveTheirOwnObjects)
+TEST_F(ConFileRegistryTest, MissionsThatShareTheLowByteHaveTheirOwnObjects)
 {
 	ASSERT_EQ(Register(u"a", DialoguesFile({3, 259, -1}, {5})), ConStatusOk);
 	ConDialogueList Mission3 = Query(3), Mission259 = Query(259), MissionMinus1 = Query(-1);
@@ -117,7 +123,7 @@ TEST(ConFileRegistry, MissionsThatShareTheLowByteHaveTheirOwnObjects)
 	EXPECT_EQ(DWORD(MissionMinus1[0]->ConversationId), 0xFF010005u);
 }
 
-TEST(ConFileRegistry, TheFirstQueryOfAMissionIsCachedForGood)
+TEST_F(ConFileRegistryTest, TheFirstQueryOfAMissionIsCachedForGood)
 {
 	ASSERT_EQ(Register(u"a", DialoguesFile({3}, {1, 2})), ConStatusOk);
 	ConDialogueList First = Query(3);
@@ -128,7 +134,7 @@ TEST(ConFileRegistry, TheFirstQueryOfAMissionIsCachedForGood)
 	EXPECT_EQ(Paths(4), (std::vector<std::u16string>{u"b"}));
 }
 
-TEST(ConFileRegistry, FiltersIgnoreCaseAndAnEmptyFilterMatchesEmptyFields)
+TEST_F(ConFileRegistryTest, FiltersIgnoreCaseAndAnEmptyFilterMatchesEmptyFields)
 {
 	ConFileWriter Writer = ConFileStart(28, {1}, 4);
 	EmptyDialogue(Writer, 1, "Greeting", "Guard");
@@ -161,7 +167,7 @@ TEST(ConFileRegistry, FiltersIgnoreCaseAndAnEmptyFilterMatchesEmptyFields)
 	}
 }
 
-TEST(ConFileRegistry, AFileThatDoesNotReadCleanlyIsLoggedAtEachFirstQuery)
+TEST_F(ConFileRegistryTest, AFileThatDoesNotReadCleanlyIsLoggedAtEachFirstQuery)
 {
 	Bytes Image = DialoguesFile({1, 2}, {1, 2, 3});
 	Image.resize(Image.size() - 3);
@@ -178,7 +184,7 @@ TEST(ConFileRegistry, AFileThatDoesNotReadCleanlyIsLoggedAtEachFirstQuery)
 	                             u"Loading conversations from file broken finished with code 103"}));
 }
 
-TEST(ConFileRegistry, DestroyedDialoguesAreNotHandedOut)
+TEST_F(ConFileRegistryTest, DestroyedDialoguesAreNotHandedOut)
 {
 	ASSERT_EQ(Register(u"a", DialoguesFile({1}, {1, 2, 3})), ConStatusOk);
 	ConDialogueList First = Query(1);
@@ -188,7 +194,7 @@ TEST(ConFileRegistry, DestroyedDialoguesAreNotHandedOut)
 	EXPECT_EQ(Query(1), (ConDialogueList{First[1]}));
 }
 
-TEST(ConFileRegistry, AMissionLoadsAtMost255Files)
+TEST_F(ConFileRegistryTest, AMissionLoadsAtMost255Files)
 {
 	char16_t Path[] = u"f000";
 	for (INT Index = 0; Index < 256; Index++)

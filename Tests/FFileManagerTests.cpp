@@ -8,20 +8,13 @@
 #include <unistd.h>
 
 #include "Core.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
-class FileManagerOnDisk : public testing::Test
+class FileManagerOnDisk : public ScratchFolderTest
 {
 protected:
-	void SetUp() override
-	{
-		Folder = std::string(TEST_SCRATCH_DIR) + "/FFileManager-" + std::to_string(getpid());
-		fs::remove_all(Folder);
-		fs::create_directories(Folder);
-	}
-	void TearDown() override { fs::remove_all(Folder); }
-	std::string PathOf(const std::string& Name) const { return Folder + "/" + Name; }
 	FString WidePath(const std::string& Name) const { return appFromUtf8(PathOf(Name).c_str()); }
 	void Write(const std::string& Name, const std::string& Text) const
 	{
@@ -32,7 +25,6 @@ protected:
 		std::ifstream In(PathOf(Name), std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(In), {});
 	}
-	std::string Folder;
 };
 
 TEST_F(FileManagerOnDisk, CopyKeepsTheWriteTimeOnlyWithAttributes)

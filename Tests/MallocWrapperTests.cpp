@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MallocDebugger.h"
+#include "ScratchFolder.h"
 
 namespace
 {
@@ -68,20 +69,19 @@ void* Address(uintptr_t Value)
 }
 } // namespace
 
-class MallocWrapperTest : public testing::Test
+class MallocWrapperTest : public ScratchFolderTest
 {
 protected:
 	void SetUp() override
 	{
-		Folder = std::string(TEST_SCRATCH_DIR) + "/MallocWrapper-" + std::to_string(getpid());
-		ASSERT_EQ(std::system(("mkdir -p '" + Folder + "'").c_str()), 0);
-		LogPath = Folder + "/test.memlog";
+		ScratchFolderTest::SetUp();
+		LogPath = PathOf("test.memlog");
 	}
 	void TearDown() override
 	{
 		for (HANDLE File : OpenFiles)
 			CloseHandle(File);
-		std::system(("rm -rf '" + Folder + "'").c_str());
+		ScratchFolderTest::TearDown();
 	}
 	// Opens the log with logging on and drops the header, so that the log then holds
 	// only what the test's calls write.
@@ -99,7 +99,6 @@ protected:
 	}
 	std::string ReadLines() const { return ReadLog().substr(HeaderLength); }
 
-	std::string Folder;
 	std::string LogPath;
 	size_t HeaderLength = 0;
 	std::vector<HANDLE> OpenFiles;

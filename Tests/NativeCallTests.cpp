@@ -7,6 +7,7 @@
 
 #include "NativeCalls.h"
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 
 class UConventionProbe : public UObject
 {
@@ -21,30 +22,36 @@ public:
 	void execOptionalInt(FFrame& Stack, void* const Result)
 	{
 		INT Required = 0;
-		ReadParam(Stack, Required);
-		INT Optional = 7;
-		ReadParam(Stack, Optional);
-		FinishParams(Stack);
+		INT Optional = 0;
+		ReadParams(Stack, InParam(Required), OptionalParam(Optional, 7));
 		SetResult<INT>(Result, Optional);
+	}
+
+	// int OptionalSum(int First, optional int Second = First + Counter): returns
+	// Second, whose default comes from the parameter before it and the object.
+	void execOptionalSum(FFrame& Stack, void* const Result)
+	{
+		INT First = 0;
+		INT Second = 0;
+		ReadParams(Stack, InParam(First), OptionalParam(Second, [&] { return First + Counter; }));
+		SetResult<INT>(Result, Second);
 	}
 
 	// bool SetOut(out int Value, int NewValue): writes NewValue; returns whether
 	// the write reached a script variable.
 	void execSetOut(FFrame& Stack, void* const Result)
 	{
-		INT ValueT = 0;
-		INT& Value = ReadOutParam(Stack, ValueT);
+		TOutParam<INT> Value;
 		INT NewValue = 0;
-		ReadParam(Stack, NewValue);
-		FinishParams(Stack);
-		Value = NewValue;
-		SetResult<UBOOL>(Result, &Value != &ValueT);
+		ReadParams(Stack, OutParam(Value), InParam(NewValue));
+		*Value = NewValue;
+		SetResult<UBOOL>(Result, Value.IsVariable());
 	}
 
 	// int CodeOffset(): where the code stands once the parameters are finished.
 	void execCodeOffset(FFrame& Stack, void* const Result)
 	{
-		FinishParams(Stack);
+		ReadParams(Stack);
 		SetResult<INT>(Result, INT(Stack.Code - Stack.Node->Script.GetTypedData()));
 	}
 
@@ -52,8 +59,7 @@ public:
 	void execIsTrue(FFrame& Stack, void* const Result)
 	{
 		UBOOL Value = 0;
-		ReadParam(Stack, Value);
-		FinishParams(Stack);
+		ReadParams(Stack, InParam(Value));
 		SetResult<UBOOL>(Result, Value != 0);
 	}
 
@@ -61,17 +67,15 @@ public:
 	void execCountTo(FFrame& Stack, void* const Result)
 	{
 		INT Count = 0;
-		ReadParam(Stack, Count);
-		INT ItemT = 0;
-		INT& Item = ReadOutParam(Stack, ItemT);
-		FinishParams(Stack);
+		TOutParam<INT> Item;
+		ReadParams(Stack, InParam(Count), OutParam(Item));
 		INT Next = 0;
 		RunIteratorLoop(Stack,
 		        [&]
 		        {
 			        if (Next >= Count)
 				        return false;
-			        Item = Next++;
+			        *Item = Next++;
 			        return true;
 		        });
 	}
@@ -83,11 +87,13 @@ UClass UConventionProbe::PrivateStaticClass(
         [](void* Memory) { new ((EInternal*)Memory) UConventionProbe(); }, &UObject::StaticConstructor);
 
 extern "C" DLL_EXPORT Native intUConventionProbeexecOptionalInt;
+extern "C" DLL_EXPORT Native intUConventionProbeexecOptionalSum;
 extern "C" DLL_EXPORT Native intUConventionProbeexecSetOut;
 extern "C" DLL_EXPORT Native intUConventionProbeexecCodeOffset;
 extern "C" DLL_EXPORT Native intUConventionProbeexecIsTrue;
 extern "C" DLL_EXPORT Native intUConventionProbeexecCountTo;
 Native intUConventionProbeexecOptionalInt = (Native)&UConventionProbe::execOptionalInt;
+Native intUConventionProbeexecOptionalSum = (Native)&UConventionProbe::execOptionalSum;
 Native intUConventionProbeexecSetOut = (Native)&UConventionProbe::execSetOut;
 Native intUConventionProbeexecCodeOffset = (Native)&UConventionProbe::execCodeOffset;
 Native intUConventionProbeexecIsTrue = (Native)&UConventionProbe::execIsTrue;
@@ -96,14 +102,7 @@ Native intUConventionProbeexecCountTo = (Native)&UConventionProbe::execCountTo;
 class NativeCallTest : public testing::Test
 {
 protected:
-	static UFunction* Native(const TCHAR* Name)
-	{
-		UClass* Class = UConventionProbe::StaticClass();
-		for (UFunction* Function : Class->Functions)
-			if (Function->FriendlyName == FName(Name, FNAME_Find))
-				return Function;
-		return Class->DeclareFunction(Name, FUNC_Native | FUNC_Final);
-	}
+	static UFunction* Native(const TCHAR* Name) { return FindOrDeclareNative(UConventionProbe::StaticClass(), Name); }
 	void SetUp() override
 	{
 		static UProperty* CounterProperty = UConventionProbe::StaticClass()->AddProperty(
@@ -130,6 +129,21 @@ TEST_F(NativeCallTest, OptionalParameterTakesItsDefaultOnlyWhenOmitted)
 	EXPECT_EQ(Run.Get<INT>(Omitted), 7);
 	EXPECT_EQ(Run.Get<INT>(Zero), 0);
 	EXPECT_EQ(Run.Get<INT>(Five), 5);
+}
+
+TEST_F(NativeCallTest, OptionalDefaultIsComputedFromWhatWasReadBeforeIt)
+{
+	ScriptBuilder Script(UConventionProbe::StaticClass());
+	UProperty* Omitted = Script.Local(TEXT("Omitted"), CPT_Int);
+	UProperty* Passed = Script.Local(TEXT("Passed"), CPT_Int);
+	UFunction* OptionalSum = Native(TEXT("OptionalSum"));
+	Script.Let(Script.Var(Omitted), Script.Call(OptionalSum, {Script.Int(30), Script.Omitted()}));
+	Script.Let(Script.Var(Passed), Script.Call(OptionalSum, {Script.Int(30), Script.Int(0)}));
+	ScriptRun Run(Probe, Script.Finish());
+	Probe->Counter = 4;
+	Run.Execute();
+	EXPECT_EQ(Run.Get<INT>(Omitted), 34);
+	EXPECT_EQ(Run.Get<INT>(Passed), 0);
 }
 
 TEST_F(NativeCallTest, OutParameterWritesIntoTheCallersVariable)

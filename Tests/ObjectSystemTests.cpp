@@ -40,6 +40,19 @@ UClass UNamingProbe::PrivateStaticClass(
         FGuid{0, 0, 0, 0}, TEXT("NamingProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
         [](void* Memory) { new ((EInternal*)Memory) UNamingProbe(); }, &UObject::StaticConstructor);
 
+class UValidityProbe : public UObject
+{
+public:
+	static UClass PrivateStaticClass;
+	static UClass* StaticClass() { return &PrivateStaticClass; }
+	UValidityProbe() {}
+};
+
+UClass UValidityProbe::PrivateStaticClass(
+        EC_NativeConstructor, sizeof(UValidityProbe), 0, UObject::StaticClass(), UObject::StaticClass(),
+        FGuid{0, 0, 0, 0}, TEXT("ValidityProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
+        [](void* Memory) { new ((EInternal*)Memory) UValidityProbe(); }, &UObject::StaticConstructor);
+
 class ULateBase : public UObject
 {
 public:
@@ -188,10 +201,10 @@ TEST(ObjectSystem, PropertiesDeclaredAfterObjectsExistAreCopiedIntoLaterOnes)
 
 TEST(ObjectSystem, OnlyTheStartOfALiveObjectIsValid)
 {
-	std::vector<UNamingProbe*> Objects;
+	std::vector<UValidityProbe*> Objects;
 	for (int Count = 0; Count < 600; Count++)
-		Objects.push_back(ConstructObject<UNamingProbe>(UNamingProbe::StaticClass(), GSys));
-	for (UNamingProbe* Object : Objects)
+		Objects.push_back(ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys));
+	for (UValidityProbe* Object : Objects)
 	{
 		ASSERT_TRUE(UObject::IsValidObject(Object));
 		for (size_t Offset : {size_t(1), alignof(UObject), sizeof(void*) * 2})
@@ -201,6 +214,6 @@ TEST(ObjectSystem, OnlyTheStartOfALiveObjectIsValid)
 		delete Objects[Index];
 	for (size_t Index = 0; Index < Objects.size(); Index++)
 		EXPECT_EQ(UObject::IsValidObject(Objects[Index]), Index % 2 == 1) << "a release leaves its neighbours alone";
-	alignas(UNamingProbe) BYTE OnTheStack[sizeof(UNamingProbe)] = {};
+	alignas(UValidityProbe) BYTE OnTheStack[sizeof(UValidityProbe)] = {};
 	EXPECT_FALSE(UObject::IsValidObject((const UObject*)OnTheStack));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HalvrinNative.h"
+#include "MallocDebugger.h"
 #include "NameTableView.h"
 #include "StartupRegistry.h"
 #include "Windows.h"
@@ -65,7 +66,31 @@ TEST_F(StartupRegistryTest, FirstFailureStopsTheRun)
 
 extern "C" BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Reserved);
 
-TEST_F(StartupRegistryTest, OnlyProcessAttachRunsTheCallbacks)
+// DllMain runs the process's registry. The module attached once at start-up, so
+// these tests give DllMain a registry of probes alone, and hide the installed
+// allocation debugger from the undoing of a failed load, then put both back.
+class EntryPointTest : public StartupRegistryTest
+{
+protected:
+	void SetUp() override
+	{
+		StartupRegistryTest::SetUp();
+		Saved = GetStartupRegistry();
+		GetStartupRegistry() = StartupRegistry();
+		InstalledDebugger = GMallocWrapper;
+		GMallocWrapper = nullptr;
+	}
+	void TearDown() override
+	{
+		GetStartupRegistry() = Saved;
+		GMallocWrapper = InstalledDebugger;
+	}
+
+	StartupRegistry Saved;
+	MallocWrapper* InstalledDebugger = nullptr;
+};
+
+TEST_F(EntryPointTest, OnlyProcessAttachRunsTheCallbacks)
 {
 	GetStartupRegistry().Register("Source\\~Probe", &Record<'P', true>);
 	for (DWORD Reason : {DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH})
@@ -75,10 +100,11 @@ TEST_F(StartupRegistryTest, OnlyProcessAttachRunsTheCallbacks)
 	EXPECT_EQ(GCalls, (std::vector<std::string>{"P"}));
 }
 
-TEST_F(StartupRegistryTest, FailingCallbackFailsTheAttach)
+TEST_F(EntryPointTest, FailingCallbackFailsTheAttach)
 {
 	GetStartupRegistry().Register("Source\\~Refuse", &Record<'X', false>);
 	EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), FALSE);
+	EXPECT_EQ(GCalls, (std::vector<std::string>{"X"}));
 }
 
 TEST(PackageStartup, NameConstantAndNameTableViewAreSetAtAttach)

@@ -9,7 +9,9 @@
 #include "ConFileRegistry.h"
 #include "ConFixture.h"
 #include "LogCapture.h"
+#include "ScratchFolder.h"
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 #include "UConversationManager.h"
 #include "WholeFile.h"
 
@@ -17,14 +19,32 @@ namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-class ConversationScriptTest : public testing::Test
+// The natives and entry points serve the process's registry: each test starts
+// with it empty and leaves it empty.
+class ConversationTest : public ScratchFolderTest
 {
 protected:
 	void SetUp() override
 	{
+		ScratchFolderTest::SetUp();
+		*GetConFileRegistry() = ConFileRegistry();
+	}
+	void TearDown() override
+	{
+		*GetConFileRegistry() = ConFileRegistry();
+		ScratchFolderTest::TearDown();
+	}
+};
+
+class ConversationScriptTest : public ConversationTest
+{
+protected:
+	void SetUp() override
+	{
+		ConversationTest::SetUp();
 		UClass* Class = UConversationManager::StaticClass();
-		RegisterConFile = Class->DeclareFunction(TEXT("RegisterConFile"), FUNC_Native | FUNC_Final);
-		GetConversations = Class->DeclareFunction(TEXT("GetConversations"), FUNC_Native | FUNC_Final);
+		RegisterConFile = FindOrDeclareNative(Class, TEXT("RegisterConFile"));
+		GetConversations = FindOrDeclareNative(Class, TEXT("GetConversations"));
 		Manager = ConstructObject<UConversationManager>(Class);
 	}
 
@@ -110,24 +130,19 @@ TEST_F(ConversationScriptTest, GetConversationsAppendsToDialogs)
 	EXPECT_EQ(Array(1), Array(4)) << "the same objects each time";
 }
 
-// A scratch folder of this test's own.
-std::string Scratch()
-{
-	std::string Folder = std::string(TEST_SCRATCH_DIR) + "/con-" + std::to_string(getpid());
-	std::string Command = "mkdir -p '" + Folder + "'";
-	EXPECT_EQ(std::system(Command.c_str()), 0);
-	return Folder;
-}
-
 void WriteFile(const std::u16string& Path, const Bytes& Image)
 {
 	ASSERT_EQ(WriteWholeFile(Path.c_str(), Image.data(), DWORD(Image.size()), true), 0);
 }
 
-TEST(ConversationEntryPoints, TestRegisterConversationsLogsEachFileThenTheCount)
+class ConversationEntryPoints : public ConversationTest
 {
-	const std::u16string Folder = appFromUtf8(Scratch().c_str()).GetCharArray().GetTypedData();
-	const std::u16string Good = Folder + u"/good.con", Missing = Folder + u"/missing.con", Bad = Folder + u"/bad.con";
+};
+
+TEST_F(ConversationEntryPoints, TestRegisterConversationsLogsEachFileThenTheCount)
+{
+	const std::u16string Good = WidePathOf("good.con"), Missing = WidePathOf("missing.con"),
+	                     Bad = WidePathOf("bad.con");
 	WriteFile(Good, DialoguesFile({1}, {1}));
 	WriteFile(Bad, Bytes(30, 'x'));
 	const TCHAR* const Paths[] = {Good.c_str(), Missing.c_str(), Good.c_str(), Bad.c_str()};
@@ -142,7 +157,7 @@ TEST(ConversationEntryPoints, TestRegisterConversationsLogsEachFileThenTheCount)
 	EXPECT_EQ(Log.Lines, (std::vector<std::u16string>{u"Registered 0 file(s)."}));
 }
 
-TEST(ConversationEntryPoints, TestGetConversationsLogsFilesAndMatches)
+TEST_F(ConversationEntryPoints, TestGetConversationsLogsFilesAndMatches)
 {
 	ConFileWriter Writer = ConFileStart(28, {5}, 3);
 	EmptyDialogue(Writer, 1, "Hello", "Guard");

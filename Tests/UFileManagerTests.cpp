@@ -13,7 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 #include "UFileManager.h"
 #include "UTimes.h"
 #include "Windows.h"
@@ -24,13 +26,10 @@ namespace
 {
 UFunction* FileNative(const TCHAR* Name)
 {
-	UClass* Class = UFileManager::StaticClass();
-	if (UFunction* Found = Class->FindFunction(FName(Name, FNAME_Find)))
-		return Found;
-	return Class->DeclareFunction(Name, FUNC_Native | FUNC_Final);
+	return FindOrDeclareNative(UFileManager::StaticClass(), Name);
 }
 
-FString Wide(const std::string& Text)
+FString EngineText(const std::string& Text)
 {
 	return appFromUtf8(Text.c_str());
 }
@@ -154,18 +153,9 @@ private:
 };
 } // namespace
 
-class FileManagerTest : public testing::Test
+class FileManagerTest : public ScratchFolderTest
 {
 protected:
-	void SetUp() override
-	{
-		Folder = std::string(TEST_SCRATCH_DIR) + "/FileManager-" + std::to_string(getpid());
-		fs::remove_all(Folder);
-		fs::create_directories(Folder);
-	}
-	void TearDown() override { fs::remove_all(Folder); }
-
-	std::string PathOf(const std::string& Name) const { return Folder + "/" + Name; }
 	static UObject* Target() { return UFileManager::StaticClass()->GetDefaultObject(); }
 
 	// Runs Result = the call that MakeCall writes, and returns Result.
@@ -181,7 +171,7 @@ protected:
 	}
 	static INT Open(const std::string& Path, bool bFailIfNotExist, bool bOpenForWriting)
 	{
-		const FString WidePath = Wide(Path);
+		const FString WidePath = EngineText(Path);
 		return Call<INT>(CPT_Int,
 		        [&](ScriptBuilder& S) {
 			        return S.Call(FileNative(TEXT("FileOpen")),
@@ -231,7 +221,7 @@ protected:
 		TimeStruct->PropertiesSize = sizeof(FFileTime);
 		UProperty* Time = Script.LocalStruct(TEXT("Time"), TimeStruct);
 		UProperty* Found = Script.Local(TEXT("Found"), CPT_Bool);
-		const FString WidePattern = Wide(Pattern);
+		const FString WidePattern = EngineText(Pattern);
 		Script.Let(Script.Var(Found),
 		        Script.Call(FileNative(TEXT("FileTime")), {Script.Str(*WidePattern), Script.Var(Time)}));
 		ScriptRun Run(Target(), Script.Finish());
@@ -244,7 +234,7 @@ protected:
 	static bool CopyOrMove(const TCHAR* Native, const std::string& Path, const std::string& DestPath, bool bReplace,
 	        bool bReplaceReadOnly)
 	{
-		const FString WidePath = Wide(Path), WideDest = Wide(DestPath);
+		const FString WidePath = EngineText(Path), WideDest = EngineText(DestPath);
 		return Call<UBOOL>(CPT_Bool,
 		               [&](ScriptBuilder& S)
 		               {
@@ -254,7 +244,7 @@ protected:
 	}
 	static bool PathAndTwoFlags(const TCHAR* Native, const std::string& Path, bool bFirst, bool bSecond)
 	{
-		const FString WidePath = Wide(Path);
+		const FString WidePath = EngineText(Path);
 		return Call<UBOOL>(CPT_Bool,
 		               [&](ScriptBuilder& S) {
 			               return S.Call(FileNative(Native), {S.Str(*WidePath), S.Bool(bFirst), S.Bool(bSecond)});
@@ -262,7 +252,7 @@ protected:
 	}
 	static bool MakeDirectory(const std::string& Path, bool bMakeTree)
 	{
-		const FString WidePath = Wide(Path);
+		const FString WidePath = EngineText(Path);
 		return Call<UBOOL>(CPT_Bool,
 		               [&](ScriptBuilder& S) {
 			               return S.Call(FileNative(TEXT("MakeDirectory")), {S.Str(*WidePath), S.Bool(bMakeTree)});
@@ -270,7 +260,7 @@ protected:
 	}
 	static INT FileSize(const std::string& Path)
 	{
-		const FString WidePath = Wide(Path);
+		const FString WidePath = EngineText(Path);
 		return Call<INT>(
 		        CPT_Int, [&](ScriptBuilder& S) { return S.Call(FileNative(TEXT("FileSize")), {S.Str(*WidePath)}); });
 	}
@@ -278,7 +268,7 @@ protected:
 	{
 		ScriptBuilder Script(UFileManager::StaticClass());
 		UProperty* Names = Script.LocalArray(TEXT("Names"), CPT_String);
-		const FString WidePattern = Wide(Pattern);
+		const FString WidePattern = EngineText(Pattern);
 		Script.Let(Script.Var(Names),
 		        Script.Call(FileNative(TEXT("FindFiles")),
 		                {Script.Str(*WidePattern), Script.Bool(bListFiles), Script.Bool(bListDirs)}));
@@ -289,8 +279,6 @@ protected:
 			Out.push_back(appToUtf8(*Name));
 		return Out;
 	}
-
-	std::string Folder;
 };
 
 TEST_F(FileManagerTest, SystemDirectoryIsTheExecutablesFolder)
@@ -489,7 +477,7 @@ TEST_F(FileManagerTest, HandlesThatAreNotOpenNeverReachTheSystem)
 {
 	WriteText(PathOf("data"), "0123456789");
 	// A handle of the system that FileOpen never returned.
-	const HANDLE Foreign = CreateFileW(*Wide(PathOf("data")), GENERIC_READ | GENERIC_WRITE,
+	const HANDLE Foreign = CreateFileW(*EngineText(PathOf("data")), GENERIC_READ | GENERIC_WRITE,
 	        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 	ASSERT_NE(Foreign, INVALID_HANDLE_VALUE);
 	WriteText(PathOf("other"), "");
@@ -525,7 +513,7 @@ TEST_F(FileManagerTest, HandlesThatAreNotOpenNeverReachTheSystem)
 TEST_F(FileManagerTest, WhileAHandleIsOpenOthersMayOnlyRead)
 {
 	WriteText(PathOf("shared"), "data");
-	const FString Path = Wide(PathOf("shared"));
+	const FString Path = EngineText(PathOf("shared"));
 	const INT Writer = Open(PathOf("shared"), true, true);
 	ASSERT_NE(Writer, 0);
 	const HANDLE Reader =

@@ -1,6 +1,7 @@
 // The game-flag store: keys and their case rules, key order, expiry, the packed
-// records both ways, and the natives called through script code. Each test runs in
-// a process of its own, so each starts with an empty store.
+// records both ways, and the natives called through script code. The store's own
+// tests use a store of their own; the natives' tests empty the process's store
+// before and after each test.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 #include "UGameFlags.h"
 
 namespace
@@ -46,49 +48,60 @@ FFlag MakeFlag(const FlagRow& Row)
 	return Flag;
 }
 
-void SetFlags(const FlagRows& Rows)
+void SetFlags(GameFlagMap& Store, const FlagRows& Rows)
 {
 	for (const FlagRow& Row : Rows)
-		GetGameFlagMap().Set(MakeFlag(Row));
+		Store.Set(MakeFlag(Row));
 }
 
 // The store's records in key order.
-FlagRows StoredFlags()
+FlagRows StoredFlags(const GameFlagMap& Store)
 {
 	FlagRows Rows;
-	for (const GameFlagMap::FlagTree::value_type& Entry : GetGameFlagMap().GetFlags())
+	for (const GameFlagMap::FlagTree::value_type& Entry : Store.GetFlags())
 		Rows.push_back({Text(Entry.second.Id), Entry.second.Value, Entry.second.Expiration});
 	return Rows;
 }
 
-// Exports into an array that holds a byte already, which the export drops.
-Bytes Exported()
+// A store of the test's own, for the tests of the store itself.
+class FlagStoreTest : public testing::Test
 {
-	TArray<BYTE> Packed;
-	Packed.AddItem(0xEE);
-	GetGameFlagMap().Export(Packed);
-	return Bytes(Packed.begin(), Packed.end());
-}
+protected:
+	void SetFlags(const FlagRows& Rows) { ::SetFlags(Store, Rows); }
+	FlagRows StoredFlags() const { return ::StoredFlags(Store); }
 
-void Import(const Bytes& Packed)
-{
-	GetGameFlagMap().Import(Packed.data(), DWORD(Packed.size()));
-}
+	// Exports into an array that holds a byte already, which the export drops.
+	Bytes Exported() const
+	{
+		TArray<BYTE> Packed;
+		Packed.AddItem(0xEE);
+		Store.Export(Packed);
+		return Bytes(Packed.begin(), Packed.end());
+	}
 
-// Lists the Ids into an array that holds a string already, which the list drops.
-std::vector<std::u16string> Ids(bool bKeepOriginalCase)
-{
-	TArray<FString> Ids;
-	new (Ids) FString(TEXT("stale"));
-	GetGameFlagMap().GetIds(bKeepOriginalCase, Ids);
-	std::vector<std::u16string> Result;
-	for (const FString& Id : Ids)
-		Result.push_back(Text(Id));
-	return Result;
-}
+	void Import(const Bytes& Packed) { Store.Import(Packed.data(), DWORD(Packed.size())); }
+
+	// Lists the Ids into an array that holds a string already, which the list drops.
+	std::vector<std::u16string> Ids(bool bKeepOriginalCase) const
+	{
+		TArray<FString> Ids;
+		new (Ids) FString(TEXT("stale"));
+		Store.GetIds(bKeepOriginalCase, Ids);
+		std::vector<std::u16string> Result;
+		for (const FString& Id : Ids)
+			Result.push_back(Text(Id));
+		return Result;
+	}
+
+	GameFlagMap Store;
+};
 } // namespace
 
-TEST(GameFlagKeys, LowerCaseEachUnitAloneAndKeepTheLength)
+typedef FlagStoreTest GameFlagKeys;
+typedef FlagStoreTest GameFlagMapTest;
+typedef FlagStoreTest PackedFlags;
+
+TEST_F(GameFlagKeys, LowerCaseEachUnitAloneAndKeepTheLength)
 {
 	struct Case
 	{
@@ -115,10 +128,10 @@ TEST(GameFlagKeys, LowerCaseEachUnitAloneAndKeepTheLength)
 	}
 }
 
-TEST(GameFlagKeys, NamesDifferingOnlyInCaseAreOneFlag)
+TEST_F(GameFlagKeys, NamesDifferingOnlyInCaseAreOneFlag)
 {
 	SetFlags({{u"DoorOpen", 1, 0}});
-	const FFlag* Found = GetGameFlagMap().Find(FString(TEXT("dOOROPEN")));
+	const FFlag* Found = Store.Find(FString(TEXT("dOOROPEN")));
 	ASSERT_NE(Found, nullptr);
 	EXPECT_EQ(Text(Found->Id), u"DoorOpen");
 	EXPECT_EQ(Ids(true), (std::vector<std::u16string>{u"DoorOpen"}));
@@ -126,13 +139,13 @@ TEST(GameFlagKeys, NamesDifferingOnlyInCaseAreOneFlag)
 
 	// A later store replaces the whole record, the case of its Id included.
 	SetFlags({{u"ABC", 1, 2}, {u"abc", 3, 4}, {u"\u00C9t\u00E9", 5, 6}, {u"\u00E9T\u00C9", 7, 8}});
-	GetGameFlagMap().Delete(FString(TEXT("DOOROPEN")));
+	Store.Delete(FString(TEXT("DOOROPEN")));
 	EXPECT_EQ(StoredFlags(), (FlagRows{{u"abc", 3, 4}, {u"\u00E9T\u00C9", 7, 8}}));
-	GetGameFlagMap().Delete(FString(TEXT("absent")));
+	Store.Delete(FString(TEXT("absent")));
 	EXPECT_EQ(StoredFlags().size(), 2u);
 }
 
-TEST(GameFlagKeys, KeysSortByUnsignedCodeUnits)
+TEST_F(GameFlagKeys, KeysSortByUnsignedCodeUnits)
 {
 	// Digits sort before the underscore, which sorts before lower-case letters;
 	// a key sorts before every longer key it begins; upper-case names sort by their
@@ -145,7 +158,7 @@ TEST(GameFlagKeys, KeysSortByUnsignedCodeUnits)
 	        (std::vector<std::u16string>{u"a", u"a_b", u"ab", u"B", u"flag10", u"flag2", u"Zz", u"\u00FF", u"\uE000"}));
 }
 
-TEST(GameFlagMap, DeleteExpiredRemovesNonZeroExpirationsUpToTheLevel)
+TEST_F(GameFlagMapTest, DeleteExpiredRemovesNonZeroExpirationsUpToTheLevel)
 {
 	// Neighbours in key order, the last one included.
 	const FlagRows Flags = {{u"a", 10, 0}, {u"b", 11, 2}, {u"c", 12, 3}, {u"d", 13, -1}, {u"e", 14, 4}};
@@ -163,22 +176,22 @@ TEST(GameFlagMap, DeleteExpiredRemovesNonZeroExpirationsUpToTheLevel)
 	};
 	for (const Case& Case : Cases)
 	{
-		GetGameFlagMap().DeleteAll();
+		Store.DeleteAll();
 		SetFlags(Flags);
-		GetGameFlagMap().DeleteExpired(Case.Level);
+		Store.DeleteExpired(Case.Level);
 		EXPECT_EQ(Ids(true), Case.Kept) << "level " << Case.Level;
 	}
 }
 
-TEST(GameFlagMap, DeleteAllEmptiesTheStore)
+TEST_F(GameFlagMapTest, DeleteAllEmptiesTheStore)
 {
 	SetFlags({{u"a", 1, 0}, {u"b", 2, 0}});
-	GetGameFlagMap().DeleteAll();
+	Store.DeleteAll();
 	EXPECT_TRUE(StoredFlags().empty());
 	EXPECT_TRUE(Exported().empty());
 }
 
-TEST(PackedFlags, RecordsReadBackAsWritten)
+TEST_F(PackedFlags, RecordsReadBackAsWritten)
 {
 	struct Case
 	{
@@ -202,16 +215,16 @@ TEST(PackedFlags, RecordsReadBackAsWritten)
 	};
 	for (const Case& Case : Cases)
 	{
-		GetGameFlagMap().DeleteAll();
+		Store.DeleteAll();
 		SetFlags(Case.Flags);
 		EXPECT_EQ(Exported(), Case.Packed) << Case.Name;
-		GetGameFlagMap().DeleteAll();
+		Store.DeleteAll();
 		Import(Case.Packed);
 		EXPECT_EQ(StoredFlags(), Case.Flags) << Case.Name;
 	}
 }
 
-TEST(PackedFlags, WhatDoesNotSurviveARoundTrip)
+TEST_F(PackedFlags, WhatDoesNotSurviveARoundTrip)
 {
 	struct Case
 	{
@@ -233,7 +246,7 @@ TEST(PackedFlags, WhatDoesNotSurviveARoundTrip)
 	};
 	for (const Case& Case : Cases)
 	{
-		GetGameFlagMap().DeleteAll();
+		Store.DeleteAll();
 		SetFlags({Case.Flag});
 		EXPECT_EQ(Exported(), Case.Packed) << Case.Name;
 		Import(Case.Packed);
@@ -241,7 +254,7 @@ TEST(PackedFlags, WhatDoesNotSurviveARoundTrip)
 	}
 }
 
-TEST(PackedFlags, ImportEmptiesTheStoreAndStopsAtTheFirstBadRecord)
+TEST_F(PackedFlags, ImportEmptiesTheStoreAndStopsAtTheFirstBadRecord)
 {
 	struct Case
 	{
@@ -275,13 +288,7 @@ TEST(PackedFlags, ImportEmptiesTheStoreAndStopsAtTheFirstBadRecord)
 class GameFlagsScriptTest : public testing::Test
 {
 protected:
-	static UFunction* Native(const TCHAR* Name)
-	{
-		UClass* Class = UGameFlags::StaticClass();
-		if (UFunction* Function = Class->FindFunction(FName(Name, FNAME_Find)))
-			return Function;
-		return Class->DeclareFunction(Name, FUNC_Native | FUNC_Final);
-	}
+	static UFunction* Native(const TCHAR* Name) { return FindOrDeclareNative(UGameFlags::StaticClass(), Name); }
 
 	// The script struct that mirrors FFlag.
 	static UStruct* FlagStruct()
@@ -298,7 +305,12 @@ protected:
 		return Struct;
 	}
 
-	void SetUp() override { Flags = ConstructObject<UGameFlags>(UGameFlags::StaticClass()); }
+	void SetUp() override
+	{
+		GetGameFlagMap().DeleteAll();
+		Flags = ConstructObject<UGameFlags>(UGameFlags::StaticClass());
+	}
+	void TearDown() override { GetGameFlagMap().DeleteAll(); }
 
 	UGameFlags* Flags = nullptr;
 };
@@ -328,7 +340,7 @@ TEST_F(GameFlagsScriptTest, SetFlagThenGetFlagIgnoresCase)
 	EXPECT_FALSE(Run.Get<UBOOL>(bMissing));
 	const FFlag& Untouched = Run.Get<FFlag>(Kept);
 	EXPECT_EQ((FlagRow{Text(Untouched.Id), Untouched.Value, Untouched.Expiration}), (FlagRow{u"Kept", 1, 1}));
-	EXPECT_EQ(StoredFlags(), (FlagRows{{u"DoorOpen", -7, 2}}));
+	EXPECT_EQ(StoredFlags(GetGameFlagMap()), (FlagRows{{u"DoorOpen", -7, 2}}));
 }
 
 TEST_F(GameFlagsScriptTest, EveryObjectOfTheClassReachesTheOneStore)
@@ -339,7 +351,7 @@ TEST_F(GameFlagsScriptTest, EveryObjectOfTheClassReachesTheOneStore)
 	UProperty* bFound = Script.Local(TEXT("bFound"), CPT_Bool);
 	Script.Let(Script.Var(bFound), Script.Call(GetFlag, {Script.Str(TEXT("SHARED")), Script.Var(Got)}));
 	UFunction* Function = Script.Finish();
-	SetFlags({{u"Shared", 4, 0}});
+	SetFlags(GetGameFlagMap(), {{u"Shared", 4, 0}});
 	UObject* Default = UGameFlags::StaticClass()->GetDefaultObject();
 	for (UObject* Target : {(UObject*)Flags, (UObject*)ConstructObject<UGameFlags>(UGameFlags::StaticClass()), Default})
 	{
@@ -352,7 +364,7 @@ TEST_F(GameFlagsScriptTest, EveryObjectOfTheClassReachesTheOneStore)
 
 TEST_F(GameFlagsScriptTest, GetAllFlagIdsInKeyOrder)
 {
-	SetFlags({{u"Beta", 1, 0}, {u"alpha", 2, 0}});
+	SetFlags(GetGameFlagMap(), {{u"Beta", 1, 0}, {u"alpha", 2, 0}});
 	ScriptBuilder Script(UGameFlags::StaticClass());
 	UProperty* Original = Script.LocalArray(TEXT("Original"), CPT_String);
 	UProperty* Lower = Script.LocalArray(TEXT("Lower"), CPT_String);
@@ -373,7 +385,7 @@ TEST_F(GameFlagsScriptTest, GetAllFlagIdsInKeyOrder)
 
 TEST_F(GameFlagsScriptTest, DeleteNativesChangeTheStore)
 {
-	SetFlags({{u"Keep", 1, 0}, {u"Gone", 2, 0}, {u"Old", 3, 2}, {u"Later", 4, 5}});
+	SetFlags(GetGameFlagMap(), {{u"Keep", 1, 0}, {u"Gone", 2, 0}, {u"Old", 3, 2}, {u"Later", 4, 5}});
 	ScriptBuilder Script(UGameFlags::StaticClass());
 	UProperty* AfterDelete = Script.LocalArray(TEXT("AfterDelete"), CPT_String);
 	UFunction* GetAllFlagIds = Native(TEXT("GetAllFlagIds"));
@@ -388,23 +400,23 @@ TEST_F(GameFlagsScriptTest, DeleteNativesChangeTheStore)
 	ASSERT_EQ(Kept.Num(), 2);
 	EXPECT_EQ(Text(Kept(0)), u"Keep");
 	EXPECT_EQ(Text(Kept(1)), u"Later");
-	EXPECT_TRUE(StoredFlags().empty());
+	EXPECT_TRUE(StoredFlags(GetGameFlagMap()).empty());
 }
 
 TEST_F(GameFlagsScriptTest, ExportThenImportRestoresTheStoreAndLeavesTheArray)
 {
 	const FlagRows Saved = {{u"Ab", 258, 5}, {u"x", -1, 0}};
 	const Bytes Packed = {0x41, 0x62, 0x01, 0x02, 0x01, 0x05, 0x78, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-	SetFlags(Saved);
+	SetFlags(GetGameFlagMap(), Saved);
 	ScriptBuilder Script(UGameFlags::StaticClass());
 	UProperty* RawFlags = Script.LocalArray(TEXT("RawFlags"), CPT_Byte);
 	Script.Let(Script.Var(RawFlags), Script.Call(Native(TEXT("ExportFlagsToArray")), {}));
 	Script.Do(Script.Call(Native(TEXT("DeleteAllFlags")), {}));
-	Script.Hook([](UObject*, FFrame&) { SetFlags({{u"Dropped", 1, 0}}); });
+	Script.Hook([](UObject*, FFrame&) { SetFlags(GetGameFlagMap(), {{u"Dropped", 1, 0}}); });
 	Script.Do(Script.Call(Native(TEXT("ImportFlagsFromArray")), {Script.Var(RawFlags)}));
 	ScriptRun Run(Flags, Script.Finish());
 	Run.Execute();
 	const TArray<BYTE>& Array = Run.Get<TArray<BYTE>>(RawFlags);
 	EXPECT_EQ(Bytes(Array.begin(), Array.end()), Packed);
-	EXPECT_EQ(StoredFlags(), Saved);
+	EXPECT_EQ(StoredFlags(GetGameFlagMap()), Saved);
 }

@@ -2,15 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 #include "UHalvrinGameEngine.h"
 
 // Calls GetEngine through script on Target and returns what script received.
 static UObject* GetEngineThroughScript(UObject* Target)
 {
 	UClass* Class = UHalvrinGameEngine::StaticClass();
-	UFunction* GetEngine = Class->FindFunction(FName(TEXT("GetEngine"), FNAME_Find));
-	if (!GetEngine)
-		GetEngine = Class->DeclareFunction(TEXT("GetEngine"), FUNC_Native | FUNC_Final);
+	UFunction* GetEngine = FindOrDeclareNative(Class, TEXT("GetEngine"));
 	ScriptBuilder Script(Class);
 	UProperty* Engine = Script.Local(TEXT("Engine"), CPT_Object);
 	Script.Let(Script.Var(Engine), Script.Call(GetEngine, {}));
@@ -24,12 +23,20 @@ static UHalvrinGameEngine* NewEngine()
 	return ConstructObject<UHalvrinGameEngine>(UHalvrinGameEngine::StaticClass());
 }
 
-TEST(UHalvrinGameEngine, GetEngineIsNoneBeforeInit)
+// GEngineInstance is the process's: each test starts before any Init and leaves it so.
+class UHalvrinGameEngineTest : public testing::Test
+{
+protected:
+	void SetUp() override { GEngineInstance = nullptr; }
+	void TearDown() override { GEngineInstance = nullptr; }
+};
+
+TEST_F(UHalvrinGameEngineTest, GetEngineIsNoneBeforeInit)
 {
 	EXPECT_EQ(GetEngineThroughScript(NewEngine()), nullptr);
 }
 
-TEST(UHalvrinGameEngine, InitRunsTheGameEngineFirstThenRecordsItself)
+TEST_F(UHalvrinGameEngineTest, InitRunsTheGameEngineFirstThenRecordsItself)
 {
 	UHalvrinGameEngine* Engine = NewEngine();
 	UEngine* AsEngine = Engine;
@@ -42,7 +49,7 @@ TEST(UHalvrinGameEngine, InitRunsTheGameEngineFirstThenRecordsItself)
 		EXPECT_EQ(GetEngineThroughScript(Target), Engine);
 }
 
-TEST(UHalvrinGameEngine, LaterInitReplacesTheEngine)
+TEST_F(UHalvrinGameEngineTest, LaterInitReplacesTheEngine)
 {
 	UHalvrinGameEngine* First = NewEngine();
 	UHalvrinGameEngine* Second = NewEngine();
@@ -51,7 +58,7 @@ TEST(UHalvrinGameEngine, LaterInitReplacesTheEngine)
 	EXPECT_EQ(GetEngineThroughScript(First), Second);
 }
 
-TEST(UHalvrinGameEngine, KeepsTheEnginesStaticConstructorAndCommandInterface)
+TEST_F(UHalvrinGameEngineTest, KeepsTheEnginesStaticConstructorAndCommandInterface)
 {
 	UHalvrinGameEngine* Engine = NewEngine();
 	// The defaults come from the engine's static constructor.

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "ScriptBuilder.h"
+#include "ScriptNatives.h"
 #include "UTimes.h"
 
 namespace
@@ -20,10 +21,7 @@ UStruct* NewScriptStruct(INT Size)
 
 UFunction* TimesNative(const TCHAR* Name)
 {
-	UClass* Class = UTimes::StaticClass();
-	if (UFunction* Found = Class->FindFunction(FName(Name, FNAME_Find)))
-		return Found;
-	return Class->DeclareFunction(Name, FUNC_Native | FUNC_Final);
+	return FindOrDeclareNative(UTimes::StaticClass(), Name);
 }
 
 // Runs Native(In, Out) through script with Out planted beforehand; returns the result.

@@ -7,24 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "Windows.h"
 #include "WholeFile.h"
 
-class WholeFileTest : public testing::Test
+class WholeFileTest : public ScratchFolderTest
 {
 protected:
-	void SetUp() override
-	{
-		Folder = std::string(TEST_SCRATCH_DIR) + "/WholeFile-" + std::to_string(getpid());
-		std::string Command = "mkdir -p '" + Folder + "'";
-		ASSERT_EQ(std::system(Command.c_str()), 0);
-	}
-	void TearDown() override
-	{
-		std::string Command = "rm -rf '" + Folder + "'";
-		std::system(Command.c_str());
-	}
-	std::string PathOf(const char* Name) const { return Folder + "/" + Name; }
 	static FString Wide(const std::string& Path) { return appFromUtf8(Path.c_str()); }
 	static void Write(const std::string& Path, const std::string& Text)
 	{
@@ -35,7 +24,6 @@ protected:
 		std::ifstream In(Path, std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(In), {});
 	}
-	std::string Folder;
 };
 
 TEST_F(WholeFileTest, ReadsTheWholeFile)

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Core.h"
+#include "ScratchFolder.h"
 #include "Windows.h"
 
 namespace
@@ -133,16 +134,8 @@ void ExpectRun(const std::string& Log, pid_t Pid, const std::string& Before, con
 	EXPECT_TRUE(bReleased) << "the probe block's release is missing";
 }
 
-class MallocDebuggerTest : public testing::Test
+class MallocDebuggerTest : public ScratchFolderTest
 {
-protected:
-	void SetUp() override
-	{
-		Folder = std::string(TEST_SCRATCH_DIR) + "/MallocDebugger-" + std::to_string(getpid());
-		std::filesystem::create_directories(Folder);
-	}
-	void TearDown() override { std::filesystem::remove_all(Folder); }
-	std::string Folder;
 };
 } // namespace
 

@@ -1,13 +1,13 @@
 #include "LogCapture.h"
 
-LogCapture::LogCapture() : Previous(GLog)
+LogCapture::LogCapture() : PreviousLog(GLog)
 {
 	GLog = this;
 }
 
 LogCapture::~LogCapture()
 {
-	GLog = Previous;
+	GLog = PreviousLog;
 }
 
 void LogCapture::Serialize(const TCHAR* Text, EName Event)

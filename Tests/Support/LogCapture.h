@@ -13,8 +13,11 @@ public:
 	~LogCapture() override;
 	void Serialize(const TCHAR* Text, EName Event) override;
 
+	// The device that was GLog before this one.
+	FOutputDevice* Previous() const { return PreviousLog; }
+
 	std::vector<std::u16string> Lines;
 
 private:
-	FOutputDevice* Previous;
+	FOutputDevice* PreviousLog;
 };

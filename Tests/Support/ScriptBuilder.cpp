@@ -1,5 +1,8 @@
 #include "ScriptBuilder.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 static void Append(ScriptCode& Code, const void* Data, size_t Size)
 {
 	Code.insert(Code.end(), (const BYTE*)Data, (const BYTE*)Data + Size);
@@ -10,9 +13,17 @@ static void AppendInt(ScriptCode& Code, INT Value)
 	Append(Code, &Value, sizeof(Value));
 }
 
+// Code offsets and skips are words: code beyond them cannot be reached.
+static WORD CheckedWord(INT Value)
+{
+	if (Value < 0 || Value > 0xFFFF)
+		throw std::length_error("script code offset beyond 64 KiB");
+	return WORD(Value);
+}
+
 static void AppendWord(ScriptCode& Code, INT Value)
 {
-	WORD Word = WORD(Value);
+	WORD Word = CheckedWord(Value);
 	Append(Code, &Word, sizeof(Word));
 }
 
@@ -21,37 +32,102 @@ static ScriptCode Token(BYTE Value)
 	return ScriptCode{Value};
 }
 
-ScriptBuilder::ScriptBuilder(UClass* Class, const TCHAR* Name) : Function(Class->DeclareFunction(Name, 0)), FrameSize(0)
+ScriptBuilder::ScriptBuilder(UClass* Class, const TCHAR* Name)
+    : Function(Class->DeclareFunction(Name, 0)), FrameSize(0), bHasLocals(false)
 {
 }
 
-static INT AlignedFrameEnd(INT FrameSize)
+// The alignment a value of Kind has as a C++ field; a structure's is its widest member's.
+static INT KindAlignment(EPropertyKind Kind)
 {
-	return (FrameSize + 15) & ~15;
+	switch (Kind)
+	{
+	case CPT_Byte:
+		return 1;
+	case CPT_Int:
+	case CPT_Bool:
+	case CPT_Float:
+	case CPT_Name:
+		return 4;
+	case CPT_Object:
+		return INT(alignof(UObject*));
+	case CPT_String:
+		return INT(alignof(FString));
+	case CPT_Array:
+		return INT(alignof(FArray));
+	case CPT_Struct:
+		return 1;
+	}
+	return 1;
+}
+
+static INT StructAlignment(const UStruct* Struct)
+{
+	INT Alignment = 1;
+	for (const UStruct* Part = Struct; Part; Part = Part->GetSuperStruct())
+		for (const UProperty* Property : Part->Properties)
+			Alignment = std::max(Alignment,
+			        Property->Kind == CPT_Struct ? StructAlignment(Property->Struct) : KindAlignment(Property->Kind));
+	return Alignment;
+}
+
+INT ScriptBuilder::NewParamOffset(INT Alignment, INT Size)
+{
+	if (bHasLocals)
+		throw std::logic_error("a script function declares its parameters before its locals");
+	const INT Offset = (FrameSize + Alignment - 1) / Alignment * Alignment;
+	FrameSize = Offset + Size;
+	Function->ParmsSize = FrameSize;
+	Function->PropertiesSize = FrameSize;
+	return Offset;
+}
+
+UProperty* ScriptBuilder::Param(const TCHAR* Name, EPropertyKind Kind)
+{
+	const INT Offset = NewParamOffset(KindAlignment(Kind), UProperty::KindSize(Kind));
+	if (Kind == CPT_Bool)
+		return Function->AddBoolProperty(Name, Offset, 1);
+	return Function->AddProperty(Name, Kind, Offset);
+}
+
+UProperty* ScriptBuilder::ParamStruct(const TCHAR* Name, UStruct* Struct)
+{
+	const INT Offset = NewParamOffset(StructAlignment(Struct), Struct->GetPropertiesSize());
+	return Function->AddStructProperty(Name, Offset, Struct);
+}
+
+UProperty* ScriptBuilder::ReturnValue(EPropertyKind Kind)
+{
+	UProperty* Property = Param(TEXT("ReturnValue"), Kind);
+	Function->ReturnValueOffset = Property->Offset;
+	return Property;
+}
+
+// Locals follow the parameters, each on a 16-byte boundary.
+INT ScriptBuilder::NewLocalOffset(INT Size)
+{
+	bHasLocals = true;
+	const INT Offset = (FrameSize + 15) & ~15;
+	FrameSize = Offset + Size;
+	Function->PropertiesSize = FrameSize;
+	return Offset;
 }
 
 UProperty* ScriptBuilder::Local(const TCHAR* Name, EPropertyKind Kind)
 {
-	INT Offset = AlignedFrameEnd(FrameSize);
-	FrameSize = Offset + UProperty::KindSize(Kind);
-	Function->PropertiesSize = FrameSize;
-	return Function->AddProperty(Name, Kind, Offset);
+	return Function->AddProperty(Name, Kind, NewLocalOffset(UProperty::KindSize(Kind)));
 }
 
 UProperty* ScriptBuilder::LocalArray(const TCHAR* Name, EPropertyKind ElementKind)
 {
-	INT Offset = AlignedFrameEnd(FrameSize);
-	FrameSize = Offset + INT(sizeof(FArray));
-	Function->PropertiesSize = FrameSize;
+	INT Offset = NewLocalOffset(INT(sizeof(FArray)));
 	UProperty* Inner = new UProperty(FName(TEXT("Element"), FNAME_Add), ElementKind, 0);
 	return Function->AddArrayProperty(Name, Offset, Inner);
 }
 
 UProperty* ScriptBuilder::LocalStructArray(const TCHAR* Name, UStruct* Element)
 {
-	INT Offset = AlignedFrameEnd(FrameSize);
-	FrameSize = Offset + INT(sizeof(FArray));
-	Function->PropertiesSize = FrameSize;
+	INT Offset = NewLocalOffset(INT(sizeof(FArray)));
 	UProperty* Inner = new UProperty(FName(TEXT("Element"), FNAME_Add), CPT_Struct, 0);
 	Inner->Struct = Element;
 	Inner->ElementSize = Element->GetPropertiesSize();
@@ -60,10 +136,7 @@ UProperty* ScriptBuilder::LocalStructArray(const TCHAR* Name, UStruct* Element)
 
 UProperty* ScriptBuilder::LocalStruct(const TCHAR* Name, UStruct* Struct)
 {
-	INT Offset = AlignedFrameEnd(FrameSize);
-	FrameSize = Offset + Struct->GetPropertiesSize();
-	Function->PropertiesSize = FrameSize;
-	return Function->AddStructProperty(Name, Offset, Struct);
+	return Function->AddStructProperty(Name, NewLocalOffset(Struct->GetPropertiesSize()), Struct);
 }
 
 ScriptCode ScriptBuilder::Var(UProperty* LocalProperty) const
@@ -142,15 +215,32 @@ ScriptCode ScriptBuilder::Vector(FLOAT X, FLOAT Y, FLOAT Z) const
 	return Code;
 }
 
+ScriptCode ScriptBuilder::Rotator(INT Pitch, INT Yaw, INT Roll) const
+{
+	ScriptCode Code = Token(EX_RotationConst);
+	for (INT Component : {Pitch, Yaw, Roll})
+		AppendInt(Code, Component);
+	return Code;
+}
+
+ScriptCode ScriptBuilder::Struct(UStruct* Struct, std::initializer_list<ScriptCode> Values) const
+{
+	ScriptCode Code = Token(EX_StructConst);
+	AppendInt(Code, Struct->GetIndex());
+	for (const ScriptCode& Value : Values)
+		Append(Code, Value.data(), Value.size());
+	Code.push_back(EX_EndStructConst);
+	return Code;
+}
+
 ScriptCode ScriptBuilder::Omitted() const
 {
 	return Token(EX_Nothing);
 }
 
-ScriptCode ScriptBuilder::Call(UFunction* Callee, std::initializer_list<ScriptCode> Args, bool bDebugInfo) const
+ScriptCode ScriptBuilder::Arguments(std::initializer_list<ScriptCode> Args, bool bDebugInfo) const
 {
-	ScriptCode Code = Token(EX_FinalFunction);
-	AppendInt(Code, Callee->FunctionId);
+	ScriptCode Code;
 	for (const ScriptCode& Arg : Args)
 		Append(Code, Arg.data(), Arg.size());
 	Code.push_back(EX_EndFunctionParms);
@@ -162,14 +252,30 @@ ScriptCode ScriptBuilder::Call(UFunction* Callee, std::initializer_list<ScriptCo
 	return Code;
 }
 
+ScriptCode ScriptBuilder::Call(UFunction* Callee, std::initializer_list<ScriptCode> Args, bool bDebugInfo) const
+{
+	ScriptCode Code = Token(EX_FinalFunction);
+	AppendInt(Code, Callee->FunctionId);
+	const ScriptCode Rest = Arguments(Args, bDebugInfo);
+	Append(Code, Rest.data(), Rest.size());
+	return Code;
+}
+
 ScriptCode ScriptBuilder::CallOn(
         const ScriptCode& Target, UFunction* Callee, std::initializer_list<ScriptCode> Args, bool bDebugInfo) const
 {
 	ScriptCode Inner = Call(Callee, Args, bDebugInfo);
+	INT ResultSize = 0;
+	if (Callee->ReturnValueOffset != INDEX_NONE)
+		for (const UProperty* Property : Callee->Properties)
+			if (Property->Offset == Callee->ReturnValueOffset)
+				ResultSize = Property->ElementSize;
+	if (ResultSize > 0xFF)
+		throw std::length_error("a call on another object returns at most 255 bytes");
 	ScriptCode Code = Token(EX_Context);
 	Append(Code, Target.data(), Target.size());
 	AppendWord(Code, INT(Inner.size()));
-	Code.push_back(BYTE(sizeof(void*) > 4 ? 16 : 12));
+	Code.push_back(BYTE(ResultSize));
 	Append(Code, Inner.data(), Inner.size());
 	return Code;
 }
@@ -186,7 +292,7 @@ INT ScriptBuilder::Position() const
 
 void ScriptBuilder::PatchWord(INT At, INT Value)
 {
-	WORD Word = WORD(Value);
+	WORD Word = CheckedWord(Value);
 	std::memcpy(&Code[At], &Word, sizeof(Word));
 }
 
@@ -243,6 +349,12 @@ void ScriptBuilder::Hook(const FScriptHook& Hook)
 	AppendInt(Code, appRegisterScriptHook(Hook));
 }
 
+void ScriptBuilder::Return(const ScriptCode& Value)
+{
+	Code.push_back(EX_Return);
+	Emit(Value);
+}
+
 UFunction* ScriptBuilder::Finish()
 {
 	Code.push_back(EX_Return);
@@ -264,6 +376,12 @@ void ScriptRun::Execute()
 {
 	FFrame Stack(Object, Function, Locals);
 	appExecuteStatements(Stack);
+}
+
+void ScriptRun::CallNative(UFunction* Native, void* Result)
+{
+	FFrame Stack(Object, Function, Locals);
+	(Object->*(Native->Func))(Stack, Result);
 }
 
 ScriptRun::~ScriptRun()

@@ -1,6 +1,6 @@
 // Attributes, directory searches and module handles of the Windows stand-in.
 #include "Windows.h"
-#include "WindowsTestFolder.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ static std::string Narrow(const WCHAR* Ascii)
 	return Out;
 }
 
-class WindowsFind : public WindowsTestFolder
+class WindowsFind : public ScratchFolderTest
 {
 protected:
 	void MakeFile(const std::string& Name, const std::string& Content = "") const
@@ -74,7 +74,7 @@ TEST_F(WindowsFind, AttributesTellFilesFoldersAndReadOnlyFilesApart)
 	        {"a read-only file", PathOf("locked"), FILE_ATTRIBUTE_READONLY, 0},
 	        {"a folder", PathOf("folder"), FILE_ATTRIBUTE_DIRECTORY, 0},
 	        {"a link to a folder", PathOf("link"), FILE_ATTRIBUTE_DIRECTORY, 0},
-	        {"backslashes separate", Directory + "\\plain", FILE_ATTRIBUTE_NORMAL, 0},
+	        {"backslashes separate", Folder + "\\plain", FILE_ATTRIBUTE_NORMAL, 0},
 	        {"a missing file", PathOf("missing"), INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
 	        {"a missing folder", PathOf("missing/file"), INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
 	        {"an empty path", "", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
@@ -150,8 +150,8 @@ TEST_F(WindowsFind, FailedSearchesSayWhy)
 	        {"nothing matches", PathOf("*.none"), ERROR_FILE_NOT_FOUND},
 	        {"a missing file", PathOf("missing"), ERROR_FILE_NOT_FOUND},
 	        {"a missing folder", PathOf("missing/*"), ERROR_PATH_NOT_FOUND},
-	        {"a wildcard in a folder", Directory + "/*/file", ERROR_INVALID_NAME},
-	        {"a trailing separator", Directory + "/", ERROR_FILE_NOT_FOUND},
+	        {"a wildcard in a folder", Folder + "/*/file", ERROR_INVALID_NAME},
+	        {"a trailing separator", Folder + "/", ERROR_FILE_NOT_FOUND},
 	};
 	for (const Case& Case : Cases)
 	{

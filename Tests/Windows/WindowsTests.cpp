@@ -1,5 +1,5 @@
 #include "Windows.h"
-#include "WindowsTestFolder.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ static std::string Format(const char* Format, ...)
 	return Buffer;
 }
 
-class WindowsFiles : public WindowsTestFolder
+class WindowsFiles : public ScratchFolderTest
 {
 protected:
 	HANDLE Open(const std::string& Path, DWORD Access, DWORD ShareMode, DWORD Disposition) const
@@ -290,7 +290,7 @@ TEST_F(WindowsFiles, OpenFailuresNameTheirCause)
 		DWORD ExpectedError;
 	};
 	const FailureCase Cases[] = {
-	        {"a directory is not a file", Directory, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+	        {"a directory is not a file", Folder, OPEN_EXISTING, ERROR_ACCESS_DENIED},
 	        {"a missing file", PathOf("absent.txt"), OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
 	        {"a missing directory on the way", PathOf("absent/file.txt"), OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
 	        {"nothing is created in a missing directory", PathOf("absent/file.txt"), CREATE_ALWAYS,
@@ -309,7 +309,7 @@ TEST_F(WindowsFiles, OpenFailuresNameTheirCause)
 TEST_F(WindowsFiles, BackslashesSeparateDirectories)
 {
 	std::filesystem::create_directory(PathOf("Logs"));
-	const HANDLE File = Open(Directory + "\\Logs\\Game.log", Write, ShareRead, CREATE_NEW);
+	const HANDLE File = Open(Folder + "\\Logs\\Game.log", Write, ShareRead, CREATE_NEW);
 	ASSERT_NE(File, INVALID_HANDLE_VALUE);
 	CloseHandle(File);
 	EXPECT_TRUE(std::filesystem::exists(PathOf("Logs/Game.log")));
@@ -604,7 +604,7 @@ TEST_F(WindowsFiles, LibraryLoadedByRelativePathAnswersWithItsAbsolutePath)
 	const std::string Copy = PathOf("libWindowsCopy.so");
 	std::filesystem::copy_file(WINDOWS_LIBRARY_PATH, Copy);
 	const std::filesystem::path WorkingDirectory = std::filesystem::current_path();
-	std::filesystem::current_path(Directory);
+	std::filesystem::current_path(Folder);
 	void* Library = dlopen("./libWindowsCopy.so", RTLD_NOW | RTLD_LOCAL);
 	std::filesystem::current_path(WorkingDirectory);
 	ASSERT_NE(Library, nullptr) << dlerror();

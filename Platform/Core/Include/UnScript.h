@@ -14,6 +14,10 @@
 //   EX_DebugInfo                           INT line
 //   EX_Hook                                INT hook id (a native callback for tests)
 //   constants                              their value; strings zero-terminated
+//   EX_RotationConst                       INT pitch, yaw, roll
+//   EX_StructConst                         INT structure's object index, one value
+//                                          expression per property in declaration
+//                                          order (the super's first), EX_EndStructConst
 #pragma once
 
 #include <functional>
@@ -37,6 +41,7 @@ enum EExprToken : BYTE
 	EX_StringConst = 0x1F,
 	EX_ObjectConst = 0x20,
 	EX_NameConst = 0x21,
+	EX_RotationConst = 0x22,
 	EX_VectorConst = 0x23,
 	EX_ByteConst = 0x24,
 	EX_IntZero = 0x25,
@@ -49,6 +54,8 @@ enum EExprToken : BYTE
 	EX_IteratorPop = 0x30,
 	EX_IteratorNext = 0x31,
 	EX_UnicodeStringConst = 0x34,
+	EX_StructConst = 0x3B,
+	EX_EndStructConst = 0x3C,
 	EX_DebugInfo = 0x42,
 	EX_Hook = 0x5A,
 	EX_EndCode = 0x53,

@@ -278,6 +278,54 @@ static void ExecVectorConst(UObject* Context, FFrame& Stack, void* const Result)
 		std::memcpy(Result, Value, sizeof(Value));
 }
 
+static void ExecRotationConst(UObject* Context, FFrame& Stack, void* const Result)
+{
+	INT Value[3];
+	for (INT& Component : Value)
+		Component = Stack.ReadInt();
+	if (Result)
+		std::memcpy(Result, Value, sizeof(Value));
+}
+
+// The properties of Struct and its supers, supers first, each in declaration order.
+static void CollectStructProperties(const UStruct* Struct, std::vector<UProperty*>& Out)
+{
+	if (const UStruct* Super = Struct->GetSuperStruct())
+		CollectStructProperties(Super, Out);
+	for (UProperty* Property : Struct->Properties)
+		Out.push_back(Property);
+}
+
+static void ExecStructConst(UObject* Context, FFrame& Stack, void* const Result)
+{
+	UObject* Object = Stack.ReadObject();
+	if (!Object || !Object->IsA(UStruct::StaticClass()))
+		appErrorf(TEXT("Structure constant of something that is no structure"));
+	const UStruct* Struct = (const UStruct*)Object;
+	std::vector<BYTE> Memory(Struct->GetPropertiesSize() + 16, 0);
+	BYTE* Value = Memory.data() + (16 - (uintptr_t(Memory.data()) & 15)) % 16;
+	std::vector<UProperty*> Properties;
+	CollectStructProperties(Struct, Properties);
+	alignas(16) BYTE Scratch[64];
+	for (UProperty* Property : Properties)
+	{
+		if (Property->Kind != CPT_Bool)
+		{
+			Stack.Step(Context, Value + Property->Offset);
+			continue;
+		}
+		std::memset(Scratch, 0, sizeof(Scratch));
+		Stack.Step(Context, Scratch);
+		DWORD& Word = *(DWORD*)(Value + Property->Offset);
+		Word = *(UBOOL*)Scratch ? (Word | Property->BitMask) : (Word & ~Property->BitMask);
+	}
+	if (*Stack.Code++ != EX_EndStructConst)
+		appErrorf(TEXT("Structure constant of %s without its end"), Struct->GetName());
+	if (Result)
+		Struct->CopyValue((BYTE*)Result, Value);
+	Struct->DestroyValue(Value);
+}
+
 static void ExecByteConst(UObject* Context, FFrame& Stack, void* const Result)
 {
 	Store<BYTE>(Result, Stack.ReadByte());
@@ -329,6 +377,8 @@ static const bool GHandlersReady = []
 	GExprHandlers[EX_ObjectConst] = &ExecObjectConst;
 	GExprHandlers[EX_NameConst] = &ExecNameConst;
 	GExprHandlers[EX_VectorConst] = &ExecVectorConst;
+	GExprHandlers[EX_RotationConst] = &ExecRotationConst;
+	GExprHandlers[EX_StructConst] = &ExecStructConst;
 	GExprHandlers[EX_ByteConst] = &ExecByteConst;
 	GExprHandlers[EX_IntZero] = &ExecIntZero;
 	GExprHandlers[EX_IntOne] = &ExecIntOne;

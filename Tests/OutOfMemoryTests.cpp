@@ -1,0 +1,458 @@
+// Memory exhaustion at the module's boundary: every native and exported entry point
+// is called with GMalloc refusing the Nth block the module asks for, for every N
+// up to the blocks the call needs. Each refused call answers its failure value,
+// leaves the stores as a later call can use them, and throws nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "ConFileRegistry.h"
+#include "ConFixture.h"
+#include "LogCapture.h"
+#include "ScratchFolder.h"
+#include "ScriptBuilder.h"
+#include "ScriptNatives.h"
+#include "UConversationManager.h"
+#include "UFileManager.h"
+#include "UGameFlags.h"
+#include "UHalvrinGameEngine.h"
+#include "UTimes.h"
+#include "WholeFile.h"
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+// In front of GMalloc while armed: refuses the Nth block tagged "new", the tag of
+// every block of the module's own, and passes everything else on.
+class RefuseNthModuleBlock : public FMalloc
+{
+public:
+	explicit RefuseNthModuleBlock(INT InRefused) : Inner(GMalloc), Refused(InRefused) { GMalloc = this; }
+	~RefuseNthModuleBlock() { GMalloc = Inner; }
+
+	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Refuses(Tag) ? nullptr : Inner->Malloc(Count, Tag); }
+	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
+	{
+		return Refuses(Tag) ? nullptr : Inner->Realloc(Original, Count, Tag);
+	}
+	void Free(void* Original) override { Inner->Free(Original); }
+	void DumpAllocs() override {}
+	void HeapCheck() override {}
+	void Init() override {}
+	void Exit() override {}
+
+	bool bRefusedOne = false;
+	bool bPaused = false; // while the test's own code runs inside the call
+
+private:
+	bool Refuses(const TCHAR* Tag)
+	{
+		if (bPaused || !Tag || std::u16string(Tag) != u"new" || ++Seen != Refused)
+			return false;
+		bRefusedOne = true;
+		return true;
+	}
+
+	FMalloc* Inner;
+	INT Refused;
+	INT Seen = 0;
+};
+
+// Runs Call(N) for N = 1, 2, ... until a call completes without a refusal; Call
+// refuses the Nth module block and returns whether it did. The result is the
+// number of module blocks a whole call takes.
+INT Sweep(const std::function<bool(INT Refused)>& Call)
+{
+	for (INT Refused = 1; Refused < 10000; Refused++)
+		if (!Call(Refused))
+			return Refused - 1;
+	ADD_FAILURE() << "the call never finished";
+	return -1;
+}
+
+// One call of a native as the interpreter makes it, on its class's default object,
+// with GMalloc refusing a block only while the native runs. Prepare sets the
+// locals that the arguments read; Inspect looks at them after the call.
+template <class TResult>
+struct NativeRun
+{
+	typedef std::function<void(ScriptRun&)> FLocals;
+
+	NativeRun(UClass* InClass, const TCHAR* Name)
+	    : Class(InClass), Function(FindOrDeclareNative(InClass, Name)), Script(InClass)
+	{
+	}
+
+	TResult Call(const ScriptCode& Args, INT Refused, bool& bRefused, const FLocals& Prepare = {},
+	        const FLocals& Inspect = {})
+	{
+		Script.Do(Args);
+		ScriptRun Run(Class->GetDefaultObject(), Script.Finish());
+		if (Prepare)
+			Prepare(Run);
+		TResult Result{};
+		{
+			RefuseNthModuleBlock Allocator(Refused);
+			Run.CallNative(Function, &Result);
+			bRefused = Allocator.bRefusedOne;
+		}
+		if (Inspect)
+			Inspect(Run);
+		return Result;
+	}
+
+	UClass* Class;
+	UFunction* Function;
+	ScriptBuilder Script;
+};
+
+// A native that takes no module block: the first refusal is never reached.
+template <class TResult>
+void ExpectNoModuleBlock(UClass* Class, const TCHAR* Name, const std::function<ScriptCode(ScriptBuilder&)>& Args)
+{
+	NativeRun<TResult> Run(Class, Name);
+	bool bRefused = false;
+	Run.Call(Args(Run.Script), 1, bRefused);
+	EXPECT_FALSE(bRefused) << appToUtf8(Name);
+}
+
+std::vector<INT> StoredValues()
+{
+	std::vector<INT> Values;
+	for (const auto& Entry : GetGameFlagMap().GetFlags())
+		Values.push_back(Entry.second.Value);
+	return Values;
+}
+
+FFlag MakeFlag(const TCHAR* Id, INT Value)
+{
+	FFlag Flag;
+	Flag.Id = Id;
+	Flag.Value = Value;
+	return Flag;
+}
+
+UStruct* FlagStruct()
+{
+	static UStruct* Struct = []
+	{
+		UStruct* Made = ConstructObject<UStruct>(UStruct::StaticClass(), GSys);
+		Made->PropertiesSize = sizeof(FFlag);
+		Made->AddProperty(TEXT("Id"), CPT_String, offsetof(FFlag, Id));
+		Made->AddProperty(TEXT("Value"), CPT_Int, offsetof(FFlag, Value));
+		Made->AddProperty(TEXT("Expiration"), CPT_Int, offsetof(FFlag, Expiration));
+		return Made;
+	}();
+	return Struct;
+}
+
+// Collects log lines with the refusals paused: the lines are the test's blocks.
+class PausedLog : public FOutputDevice
+{
+public:
+	explicit PausedLog(RefuseNthModuleBlock& InAllocator) : Allocator(InAllocator) {}
+	void Serialize(const TCHAR* Text, EName Event) override
+	{
+		Allocator.bPaused = true;
+		Log.Serialize(Text, Event);
+		Allocator.bPaused = false;
+	}
+
+	RefuseNthModuleBlock& Allocator;
+	LogCapture Log;
+};
+
+void AppendBytes(TArray<BYTE>& Array, const Bytes& Data)
+{
+	for (uint8_t Byte : Data)
+		Array.AddItem(Byte);
+}
+} // namespace
+
+class OutOfMemoryTest : public ScratchFolderTest
+{
+protected:
+	void SetUp() override
+	{
+		ScratchFolderTest::SetUp();
+		ResetStores();
+	}
+	void TearDown() override
+	{
+		ResetStores();
+		ScratchFolderTest::TearDown();
+	}
+	static void ResetStores()
+	{
+		*GetConFileRegistry() = ConFileRegistry();
+		GetGameFlagMap().DeleteAll();
+	}
+	// Sweeps a call that takes at least one module block.
+	static void SweepNative(const std::function<bool(INT Refused)>& Call) { EXPECT_GT(Sweep(Call), 0); }
+};
+
+TEST_F(OutOfMemoryTest, RegisterConFileRegistersNothing)
+{
+	const Bytes Image = DialoguesFile({1}, {1, 2});
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        *GetConFileRegistry() = ConFileRegistry();
+		        NativeRun<INT> Run(UConversationManager::StaticClass(), TEXT("RegisterConFile"));
+		        UProperty* Data = Run.Script.LocalArray(TEXT("Data"), CPT_Byte);
+		        bool bRefused = false;
+		        const INT Status = Run.Call(Run.Script.Arguments({Run.Script.Str(TEXT("a.con")), Run.Script.Var(Data)}),
+		                Refused, bRefused,
+		                [&](ScriptRun& Script) { AppendBytes(Script.Get<TArray<BYTE>>(Data), Image); });
+		        ConFileList Files;
+		        GetConFileRegistry()->FilesForMission(Files, 1);
+		        EXPECT_EQ(Status, bRefused ? ConStatusReaderError : ConStatusOk) << Refused;
+		        EXPECT_EQ(Files.size(), bRefused ? 0u : 1u) << Refused;
+		        return bRefused;
+	        });
+}
+
+TEST_F(OutOfMemoryTest, GetConversationsAppendsNothingAndCachesNothing)
+{
+	const Bytes Image = DialoguesFile({4}, {1, 2, 3});
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        *GetConFileRegistry() = ConFileRegistry();
+		        EXPECT_EQ(GetConFileRegistry()->RegisterFile(ToConPath(u"a"), Image.data(), INT(Image.size())), 0);
+		        NativeRun<INT> Run(UConversationManager::StaticClass(), TEXT("GetConversations"));
+		        UProperty* Dialogs = Run.Script.LocalArray(TEXT("Dialogs"), CPT_Object);
+		        INT Appended = -1;
+		        bool bRefused = false;
+		        const INT Status = Run.Call(Run.Script.Arguments({Run.Script.Var(Dialogs), Run.Script.Int(4),
+		                                            Run.Script.Omitted(), Run.Script.Omitted()}),
+		                Refused, bRefused, {},
+		                [&](ScriptRun& Script) { Appended = Script.Get<TArray<UObject*>>(Dialogs).Num(); });
+		        ConDialogueList Later;
+		        GetConFileRegistry()->GetConversations(Later, 4, nullptr, nullptr);
+		        EXPECT_EQ(Status, 0) << Refused;
+		        EXPECT_EQ(Appended, bRefused ? 0 : 3) << Refused;
+		        EXPECT_EQ(Later.size(), 3u) << Refused << ": a refused load is not cached";
+		        return bRefused;
+	        });
+}
+
+TEST_F(OutOfMemoryTest, SetFlagGetFlagAndDeleteFlagLeaveTheStoreWhole)
+{
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        GetGameFlagMap().DeleteAll();
+		        GetGameFlagMap().Set(MakeFlag(TEXT("Kept"), 1));
+		        NativeRun<INT> Run(UGameFlags::StaticClass(), TEXT("SetFlag"));
+		        UProperty* Flag = Run.Script.LocalStruct(TEXT("Flag"), FlagStruct());
+		        bool bRefused = false;
+		        Run.Call(Run.Script.Arguments({Run.Script.Var(Flag)}), Refused, bRefused,
+		                [&](ScriptRun& Script)
+		                { Script.Get<FFlag>(Flag) = MakeFlag(TEXT("NewFlagWithALongName"), 2); });
+		        const std::vector<INT> Expected = bRefused ? std::vector<INT>{1} : std::vector<INT>{1, 2};
+		        EXPECT_EQ(StoredValues(), Expected) << Refused;
+		        return bRefused;
+	        });
+	// Names longer than any looked up before make the lookup key grow; neither is stored.
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        const FString Name(std::u16string(400 + Refused, u'F').c_str());
+		        GetGameFlagMap().DeleteAll();
+		        GetGameFlagMap().Set(MakeFlag(TEXT("Kept"), 5));
+		        NativeRun<UBOOL> Run(UGameFlags::StaticClass(), TEXT("GetFlag"));
+		        UProperty* Flag = Run.Script.LocalStruct(TEXT("Flag"), FlagStruct());
+		        INT Seen = 0;
+		        bool bRefused = false;
+		        const UBOOL bFound = Run.Call(
+		                Run.Script.Arguments({Run.Script.Str(*Name), Run.Script.Var(Flag)}), Refused, bRefused,
+		                [&](ScriptRun& Script) { Script.Get<FFlag>(Flag).Value = -1; },
+		                [&](ScriptRun& Script) { Seen = Script.Get<FFlag>(Flag).Value; });
+		        EXPECT_EQ(bFound, 0u) << Refused;
+		        EXPECT_EQ(Seen, -1) << Refused << ": the variable is left alone";
+		        return bRefused;
+	        });
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        const FString Name(std::u16string(800 + Refused, u'D').c_str());
+		        GetGameFlagMap().DeleteAll();
+		        GetGameFlagMap().Set(MakeFlag(TEXT("Kept"), 7));
+		        NativeRun<INT> Run(UGameFlags::StaticClass(), TEXT("DeleteFlag"));
+		        bool bRefused = false;
+		        Run.Call(Run.Script.Arguments({Run.Script.Str(*Name)}), Refused, bRefused);
+		        EXPECT_EQ(StoredValues(), std::vector<INT>{7}) << Refused;
+		        return bRefused;
+	        });
+}
+
+TEST_F(OutOfMemoryTest, ImportFlagsFromArrayKeepsTheRecordsBeforeTheRefusal)
+{
+	// Records a=1, b=2, c=3, each with an expiry byte of 0.
+	const Bytes Packed = {'a', 0, 1, 0, 'b', 0, 2, 0, 'c', 0, 3, 0};
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        GetGameFlagMap().DeleteAll();
+		        GetGameFlagMap().Set(MakeFlag(TEXT("Old"), 9));
+		        NativeRun<INT> Run(UGameFlags::StaticClass(), TEXT("ImportFlagsFromArray"));
+		        UProperty* Raw = Run.Script.LocalArray(TEXT("RawFlags"), CPT_Byte);
+		        bool bRefused = false;
+		        Run.Call(Run.Script.Arguments({Run.Script.Var(Raw)}), Refused, bRefused,
+		                [&](ScriptRun& Script) { AppendBytes(Script.Get<TArray<BYTE>>(Raw), Packed); });
+		        const std::vector<INT> Values = StoredValues();
+		        const std::vector<INT> Whole = {1, 2, 3};
+		        if (bRefused)
+			        EXPECT_TRUE(Values.size() < Whole.size() && std::equal(Values.begin(), Values.end(), Whole.begin()))
+			                << Refused;
+		        else
+			        EXPECT_EQ(Values, Whole);
+		        return bRefused;
+	        });
+}
+
+TEST_F(OutOfMemoryTest, FileOpenKeepsNoHandleItCannotRecord)
+{
+	const FString Path = appFromUtf8((Folder + "/data").c_str());
+	ASSERT_EQ(WriteWholeFile(*Path, (const BYTE*)"x", 1, true), 0);
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        NativeRun<INT> Run(UFileManager::StaticClass(), TEXT("FileOpen"));
+		        bool bRefused = false;
+		        const INT Handle = Run.Call(
+		                Run.Script.Arguments({Run.Script.Str(*Path), Run.Script.Bool(true), Run.Script.Bool(false)}),
+		                Refused, bRefused);
+		        EXPECT_EQ(Handle == 0, bRefused) << Refused;
+		        // A handle left open would keep every writer out.
+		        const HANDLE Writer =
+		                CreateFileW(*Path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+		        EXPECT_EQ(Writer != INVALID_HANDLE_VALUE, bRefused) << Refused;
+		        if (Writer != INVALID_HANDLE_VALUE)
+			        CloseHandle(Writer);
+		        if (Handle)
+		        {
+			        NativeRun<INT> Close(UFileManager::StaticClass(), TEXT("FileClose"));
+			        bool bIgnored = false;
+			        Close.Call(Close.Script.Arguments({Close.Script.Int(Handle)}), 0, bIgnored);
+		        }
+		        return bRefused;
+	        });
+}
+
+TEST_F(OutOfMemoryTest, EntryPointsLogWhatTheyCouldDo)
+{
+	const Bytes Image = DialoguesFile({6}, {1, 2});
+	const FString Path = appFromUtf8((Folder + "/entry.con").c_str());
+	ASSERT_EQ(WriteWholeFile(*Path, Image.data(), DWORD(Image.size()), true), 0);
+	const TCHAR* const Paths[] = {*Path};
+	// Runs Call with the Nth module block refused and the log lines collected.
+	const auto Logged = [](INT Refused, bool& bRefused, const std::function<void()>& Call)
+	{
+		RefuseNthModuleBlock Allocator(Refused);
+		std::vector<std::u16string> Lines;
+		{
+			PausedLog Log(Allocator);
+			GLog = &Log;
+			Call();
+			GLog = Log.Log.Previous();
+			Allocator.bPaused = true;
+			Lines = Log.Log.Lines;
+		}
+		bRefused = Allocator.bRefusedOne;
+		return Lines;
+	};
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        *GetConFileRegistry() = ConFileRegistry();
+		        bool bRefused = false;
+		        const auto Lines = Logged(Refused, bRefused, [&] { TestRegisterConversations(Paths, 1); });
+		        EXPECT_FALSE(Lines.empty()) << Refused;
+		        if (!Lines.empty())
+		        {
+			        EXPECT_EQ(Lines.back(), bRefused ? u"Registered 0 file(s)." : u"Registered 1 file(s).") << Refused;
+		        }
+		        return bRefused;
+	        });
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        bool bRefused = false;
+		        EXPECT_EQ(Logged(Refused, bRefused, [] { TestGetConversations(6, nullptr, nullptr); }).size(), 2u)
+		                << Refused;
+		        return bRefused;
+	        });
+}
+
+// The remaining natives take no block of the module's own, so no refusal can reach them.
+TEST_F(OutOfMemoryTest, OtherNativesTakeNoModuleBlock)
+{
+	GetGameFlagMap().Set(MakeFlag(TEXT("a"), 1));
+	const FString Missing = appFromUtf8((Folder + "/missing").c_str());
+	const FString Pattern = appFromUtf8((Folder + "/*").c_str());
+	const auto None = [](ScriptBuilder& S)
+	{
+		return S.Arguments({});
+	};
+	UClass* Flags = UGameFlags::StaticClass();
+	UClass* Files = UFileManager::StaticClass();
+	UClass* Times = UTimes::StaticClass();
+	UStruct* Time = ConstructObject<UStruct>(UStruct::StaticClass(), GSys);
+	Time->PropertiesSize = sizeof(FFileTime); // as wide as an OleTime too
+	ExpectNoModuleBlock<UObject*>(UHalvrinGameEngine::StaticClass(), TEXT("GetEngine"), None);
+	ExpectNoModuleBlock<INT>(
+	        Flags, TEXT("DeleteExpiredFlags"), [](ScriptBuilder& S) { return S.Arguments({S.Int(3)}); });
+	ExpectNoModuleBlock<TArray<BYTE>>(Flags, TEXT("ExportFlagsToArray"), None);
+	ExpectNoModuleBlock<TArray<FString>>(
+	        Flags, TEXT("GetAllFlagIds"), [](ScriptBuilder& S) { return S.Arguments({S.Bool(false)}); });
+	ExpectNoModuleBlock<INT>(Flags, TEXT("DeleteAllFlags"), None);
+	ExpectNoModuleBlock<FString>(Files, TEXT("GetSystemDirectory"), None);
+	ExpectNoModuleBlock<UBOOL>(Files, TEXT("MakeDirectory"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Str(*Missing), S.Bool(false)});
+	        });
+	ExpectNoModuleBlock<UBOOL>(Files, TEXT("DeleteDirectory"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Str(*Missing), S.Bool(false), S.Bool(true)});
+	        });
+	for (const TCHAR* Name : {TEXT("CopyFile"), TEXT("MoveFile")})
+		ExpectNoModuleBlock<UBOOL>(Files, Name,
+		        [&](ScriptBuilder& S) {
+			        return S.Arguments({S.Str(*Missing), S.Str(*Missing), S.Bool(false), S.Bool(false)});
+		        });
+	ExpectNoModuleBlock<UBOOL>(Files, TEXT("DeleteFile"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Str(*Missing), S.Bool(false), S.Bool(false)});
+	        });
+	ExpectNoModuleBlock<TArray<FString>>(Files, TEXT("FindFiles"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Str(*Pattern), S.Bool(true), S.Bool(true)});
+	        });
+	ExpectNoModuleBlock<INT>(Files, TEXT("FileSize"), [&](ScriptBuilder& S) { return S.Arguments({S.Str(*Missing)}); });
+	ExpectNoModuleBlock<UBOOL>(Files, TEXT("FileTime"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Str(*Missing), S.Int(0)});
+	        });
+	ExpectNoModuleBlock<INT>(Files, TEXT("FileSeek"),
+	        [](ScriptBuilder& S) {
+		        return S.Arguments({S.Int(4), S.Int(0), S.Int(0)});
+	        });
+	for (const TCHAR* Name : {TEXT("FileRead"), TEXT("FileWrite")})
+		ExpectNoModuleBlock<INT>(Files, Name,
+		        [](ScriptBuilder& S) {
+			        return S.Arguments({S.Int(4), S.Int(0), S.Int(0), S.Int(-1)});
+		        });
+	ExpectNoModuleBlock<INT>(Files, TEXT("FileClose"), [](ScriptBuilder& S) { return S.Arguments({S.Int(4)}); });
+	for (const TCHAR* Name : {TEXT("FileTimeToLocalFileTime"), TEXT("LocalFileTimeToFileTime"),
+	             TEXT("FileTimeToSystemTime"), TEXT("OleTimeToSystemTime")})
+		ExpectNoModuleBlock<UBOOL>(Times, Name,
+		        [&](ScriptBuilder& S) {
+			        return S.Arguments({S.Struct(Time, {}), S.Int(0)});
+		        });
+}
