@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ModuleAllocator.h"
+#include "ModuleLimits.h"
 
 // Results of DecodeMp3ToWav.
 enum EMp3DecodeResult : INT
@@ -27,18 +28,12 @@ enum EMp3DecodeResult : INT
 	Mp3DecodeConvertFailed = 9, // rewinding or reading the stream, or converting a block, failed
 };
 
-// Bytes of the WAV image before the samples.
-const DWORD WavHeaderBytes = 46;
-// Source bytes the converter takes at a time; a last block of fewer is not converted.
-const DWORD Mp3BlockBytes = 522;
-// The most sample bytes an image holds: with its header and the pad byte it keeps within
-// the 32-bit sizes of RIFF.
-const DWORD MaxWavSampleBytes = 0xFFFFFFFFu - WavHeaderBytes - 1;
-
 // Decodes Size bytes at Input into a WAV image of the PCM format given, in Output. Output
 // may be the buffer that holds Input: the input is copied before anything is written, and
 // Output changes only on success. The samples are capped at the reported duration rounded
-// up, plus one second. Returns an EMp3DecodeResult.
+// up, plus one second; a cap beyond MaxWavSampleBytes is refused. The converter takes the
+// input in blocks of Mp3BlockBytes and leaves a last, shorter one. Returns an
+// EMp3DecodeResult.
 INT DecodeMp3ToWav(
         const BYTE* Input, INT Size, ByteBuffer& Output, WORD Channels, DWORD SampleRate, WORD BitsPerSample);
 

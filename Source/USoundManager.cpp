@@ -1,7 +1,6 @@
 // The sound-manager natives and COM's start at load.
 #include "USoundManager.h"
 
-#include <climits>
 #include <new>
 
 #include "ComSession.h"
@@ -51,19 +50,13 @@ static bool LoadSoundFile(const TCHAR* Path, USound*& Sound, UObject* Outer)
 	ByteBuffer FileData;
 	if (ReadWholeFile(Path, FileData) != 0)
 		return false;
-	if (lstrcmpiW(FindExtension(Path), TEXT(".mp3")) == 0)
-	{
-		if (DecodeMp3ToWav(FileData.data(), FileData.size() > size_t(INT_MAX) ? -1 : INT(FileData.size()), FileData,
-		            SoundChannels, SoundSampleRate, SoundBitsPerSample) != Mp3DecodeOk)
-			return false;
-	}
-	// The sound's array counts its bytes in an INT.
-	if (FileData.size() > size_t(INT_MAX))
+	// Both the file and the decoded image fit an INT (ModuleLimits.h).
+	if (lstrcmpiW(FindExtension(Path), TEXT(".mp3")) == 0 &&
+	        DecodeMp3ToWav(FileData.data(), INT(FileData.size()), FileData, SoundChannels, SoundSampleRate,
+	                SoundBitsPerSample) != Mp3DecodeOk)
 		return false;
 	USound* Made = USoundManager::CreateSound(Outer);
 	Sound = Made;
-	if (!Made)
-		return false;
 	Made->SetFileType(FName(TEXT("WAV"), FNAME_Add));
 	Made->SetDuration(FLOAT(GetWavDuration(FileData.data(), DWORD(FileData.size()))));
 	const INT Bytes = INT(FileData.size());
@@ -75,14 +68,12 @@ static bool LoadSoundFile(const TCHAR* Path, USound*& Sound, UObject* Outer)
 	return true;
 }
 
+// bool LoadSound(string Path, out Sound Sound, Object Outer)
 void USoundManager::execLoadSound(FFrame& Stack, void* const Result)
 {
 	FString Path;
-	ReadParam(Stack, Path);
-	USound* SoundT = nullptr;
-	USound*& Sound = ReadOutParam(Stack, SoundT);
+	TOutParam<USound*> Sound;
 	UObject* Outer = nullptr;
-	ReadParam(Stack, Outer);
-	FinishParams(Stack);
-	SetResult<UBOOL>(Result, LoadSoundFile(*Path, Sound, Outer));
+	ReadParams(Stack, InParam(Path), OutParam(Sound), InParam(Outer));
+	GuardCall(Result, UBOOL(0), [&] { return UBOOL(LoadSoundFile(*Path, *Sound, Outer)); });
 }

@@ -224,7 +224,8 @@ TEST_F(Mp3DecoderTest, EveryFailureHasItsCodeAndLeavesTheOutput)
 	        {"no first stream", Fault(FAULT_WMGetStream), Mp3, Mp3DecodeNoMediaInfo, 16, 44100},
 	        {"no media type size", Fault(FAULT_WMGetMediaType), Mp3, Mp3DecodeNoMediaInfo, 16, 44100},
 	        {"no media type", Fault(FAULT_WMGetMediaType, 1), Mp3, Mp3DecodeNoMediaInfo, 16, 44100},
-	        {"a cap beyond 32 bits", [] { StandInOverrideDuration(48700 * HundredNanoseconds); }, Mp3,
+	        // (24,350 + 1) s at 88,200 bytes a second passes 2^31 bytes.
+	        {"a cap beyond a signed 32-bit size", [] { StandInOverrideDuration(24350 * HundredNanoseconds); }, Mp3,
 	                Mp3DecodeNoMediaInfo, 16, 44100},
 	        {"no format metric", Fault(FAULT_AcmMetrics), Mp3, Mp3DecodeAcmFailed, 16, 44100},
 	        {"the conversion does not open", Fault(FAULT_AcmStreamOpen), Mp3, Mp3DecodeAcmFailed, 16, 44100},

@@ -13,6 +13,8 @@
 #include "mmreg.h"
 #include "objidl.h"
 
+typedef ULONGLONG QWORD;
+
 // Major types and the format type of a WM_MEDIA_TYPE.
 extern "C" const GUID WMMEDIATYPE_Audio;     // {73647561-0000-0010-8000-00AA00389B71}
 extern "C" const GUID WMMEDIATYPE_Video;     // {73646976-0000-0010-8000-00AA00389B71}

@@ -116,7 +116,10 @@ public:
 		static std::once_flag Initialised;
 		std::call_once(Initialised, [] { mpg123_init(); });
 		Handle = mpg123_new(nullptr, nullptr);
+		// Without gapless trimming every frame is counted, the one that holds only the
+		// encoder's padding too; the scan takes the padding off by itself.
 		if (Handle && (mpg123_param(Handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||
+		                      mpg123_param(Handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
 		                      mpg123_open_feed(Handle) != MPG123_OK))
 		{
 			mpg123_delete(Handle);

@@ -185,7 +185,7 @@ public:
 		if (FAILED(Result = InStream->Seek(Start, STREAM_SEEK_SET, nullptr)))
 			return Result;
 		ULONG Read = 0;
-		if (FAILED(Result = InStream->Read(Bytes.data(), ULONG(Bytes.size()), &Read)))
+		if (!Bytes.empty() && FAILED(Result = InStream->Read(Bytes.data(), ULONG(Bytes.size()), &Read)))
 			return Result;
 		MediaFormat Probed;
 		if (!ProbeWave(Bytes.data(), Read, Probed) && !ProbeMpeg(Bytes.data(), Read, Probed))
