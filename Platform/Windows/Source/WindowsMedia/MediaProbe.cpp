@@ -4,6 +4,7 @@
 #include <mpg123.h>
 
 #include <cstring>
+#include <cstdio>
 #include <mutex>
 
 #include "mmreg.h"
@@ -28,7 +29,8 @@ public:
 	{
 		if (Count > Left())
 			return false;
-		std::memcpy(Into, Bytes + Cursor, Count);
+		if (Count)
+			std::memcpy(Into, Bytes + Cursor, Count);
 		Cursor += Count;
 		return true;
 	}
@@ -107,11 +109,42 @@ bool ProbeWave(const BYTE* Bytes, size_t Size, MediaFormat& Format)
 
 namespace
 {
-// One libmpg123 handle in feed mode, quiet, freed with the scan.
+// The bytes libmpg123 reads a scan from.
+struct MemoryFile
+{
+	const BYTE* Bytes;
+	size_t Size;
+	size_t Cursor;
+};
+
+mpg123_ssize_t ReadMemory(void* Handle, void* Into, size_t Count)
+{
+	MemoryFile& File = *(MemoryFile*)Handle;
+	const size_t Taken = Count < File.Size - File.Cursor ? Count : File.Size - File.Cursor;
+	if (Taken)
+		std::memcpy(Into, File.Bytes + File.Cursor, Taken);
+	File.Cursor += Taken;
+	return mpg123_ssize_t(Taken);
+}
+
+off_t SeekMemory(void* Handle, off_t Offset, int Whence)
+{
+	MemoryFile& File = *(MemoryFile*)Handle;
+	const off_t Base = Whence == SEEK_SET ? 0 : Whence == SEEK_CUR ? off_t(File.Cursor) : off_t(File.Size);
+	if (Whence != SEEK_SET && Whence != SEEK_CUR && Whence != SEEK_END)
+		return -1;
+	// Compared with what is left, so that no offset from libmpg123 can wrap the sum.
+	if (Offset < -Base || Offset > off_t(File.Size) - Base)
+		return -1;
+	File.Cursor = size_t(Base + Offset);
+	return off_t(File.Cursor);
+}
+
+// One libmpg123 handle reading a file in memory, quiet, freed with the scan.
 class MpegHandle
 {
 public:
-	MpegHandle()
+	explicit MpegHandle(MemoryFile& File)
 	{
 		static std::once_flag Initialised;
 		std::call_once(Initialised, [] { mpg123_init(); });
@@ -120,7 +153,8 @@ public:
 		// encoder's padding too; the scan takes the padding off by itself.
 		if (Handle && (mpg123_param(Handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||
 		                      mpg123_param(Handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
-		                      mpg123_open_feed(Handle) != MPG123_OK))
+		                      mpg123_replace_reader_handle(Handle, &ReadMemory, &SeekMemory, nullptr) != MPG123_OK ||
+		                      mpg123_open_handle(Handle, &File) != MPG123_OK))
 		{
 			mpg123_delete(Handle);
 			Handle = nullptr;
@@ -145,9 +179,10 @@ const WORD Layer3DecoderDelay = 529;
 
 bool ProbeMpeg(const BYTE* Bytes, size_t Size, MediaFormat& Format)
 {
-	MpegHandle Mpeg;
+	MemoryFile File{Bytes, Size, 0};
+	MpegHandle Mpeg(File);
 	mpg123_handle* Handle = Mpeg.Get();
-	if (!Handle || Size == 0 || mpg123_feed(Handle, Bytes, Size) != MPG123_OK)
+	if (!Handle || Size == 0)
 		return false;
 	mpg123_frameinfo First = {};
 	ULONGLONG Frames = 0, Samples = 0, FrameBytes = 0;
