@@ -3,6 +3,7 @@
 // from a count before its check.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ConFileRegistry.h"
 #include "LinkedModule.h"
@@ -18,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
 	if (Size > 0x7FFFFFFF)
 		return 0;
-	INT FirstObject = UObject::GObjObjects.Num();
+	// The slots in use before the input: the objects of the input take the others,
+	// freed slots included.
+	static std::vector<bool> Used;
+	Used.assign(UObject::GObjObjects.Num(), false);
+	for (INT Index = 0; Index < UObject::GObjObjects.Num(); Index++)
+		Used[Index] = UObject::GObjObjects(Index) != nullptr;
 	{
 		// A registry of its own per input, so that every input loads its missions.
 		ConFileRegistry Registry;
@@ -31,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 				}
 	}
 	// The objects of one input are freed before the next, so that a long run does
-	// not pile them up.
-	for (INT Index = FirstObject; Index < UObject::GObjObjects.Num(); Index++)
+	// not pile them up; their slots are taken again by the next input's.
+	for (INT Index = 0; Index < UObject::GObjObjects.Num(); Index++)
 		if (UObject* Object = UObject::GObjObjects(Index))
-			delete Object;
+			if (Index >= INT(Used.size()) || !Used[Index])
+				delete Object;
 	return 0;
 }

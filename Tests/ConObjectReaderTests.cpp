@@ -537,6 +537,55 @@ TEST(ConEventRecord, ATruncatedBodyLeavesTheSlotEmpty)
 	EXPECT_EQ(Slot, nullptr);
 }
 
+// Notes the blocks GMalloc hands out while it sits in front of it, in order, in
+// room of its own: an allocation here would come back in.
+class AllocationOrder : public FMalloc
+{
+public:
+	AllocationOrder() : Inner(GMalloc) { GMalloc = this; }
+	~AllocationOrder() { Stop(); }
+	AllocationOrder(const AllocationOrder&) = delete;
+	AllocationOrder& operator=(const AllocationOrder&) = delete;
+	// Takes the recorder out of GMalloc; the blocks noted so far stay.
+	void Stop()
+	{
+		if (GMalloc == this)
+			GMalloc = Inner;
+	}
+	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Note(Inner->Malloc(Count, Tag)); }
+	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
+	{
+		return Note(Inner->Realloc(Original, Count, Tag));
+	}
+	void Free(void* Original) override { Inner->Free(Original); }
+	void DumpAllocs() override {}
+	void HeapCheck() override {}
+	void Init() override {}
+	void Exit() override {}
+
+	// When a live block was handed out: the last time its address was, or -1. An
+	// address can come back only once the block before it was released.
+	INT PositionOf(const void* Block) const
+	{
+		for (INT Index = Count - 1; Index >= 0; Index--)
+			if (Blocks[Index] == Block)
+				return Index;
+		return -1;
+	}
+
+private:
+	void* Note(void* Block)
+	{
+		if (Count < INT(std::size(Blocks)))
+			Blocks[Count++] = Block;
+		return Block;
+	}
+
+	FMalloc* Inner;
+	void* Blocks[4096];
+	INT Count = 0;
+};
+
 TEST(ConObjectReader, ObjectsComeIntoBeingInFileOrderParentsFirst)
 {
 	// A dialogue with a flag reference, a choice event whose choice holds a flag
@@ -546,15 +595,21 @@ TEST(ConObjectReader, ObjectsComeIntoBeingInFileOrderParentsFirst)
 	Writer.Event(1).Skip().Bool(false).Int(1);
 	Writer.Skip().String("c").Bool(false).Absent().String("").String("").Int(1).FlagRef("c", false, 0);
 	Writer.Event(18);
+	const std::vector<uint8_t> Image = Writer.Image();
 	ConObjectReader Reader;
-	RawReader Raw(Writer.Image().data(), Writer.Image().data() + Writer.Size());
+	RawReader Raw(Image.data(), Image.data() + Image.size());
 	UConDialogue* Dialogue = nullptr;
+	AllocationOrder Allocations;
 	Reader.ReadDialogue(Raw, Dialogue);
+	Allocations.Stop();
 	ASSERT_TRUE(Raw.AtEnd());
 	UConEventChoice* Choice = (UConEventChoice*)Dialogue->Events(0);
 	const std::vector<UObject*> InOrder = {Dialogue, Dialogue->FlagRefs(0), Choice, Choice->Choices(0),
 	        Choice->Choices(0)->FlagRefs(0), Dialogue->Events(1)};
 	for (size_t Index = 1; Index < InOrder.size(); Index++)
-		EXPECT_LT(InOrder[Index - 1]->GetIndex(), InOrder[Index]->GetIndex()) << Index;
+	{
+		EXPECT_GE(Allocations.PositionOf(InOrder[Index - 1]), 0) << Index - 1;
+		EXPECT_LT(Allocations.PositionOf(InOrder[Index - 1]), Allocations.PositionOf(InOrder[Index])) << Index;
+	}
 }
 } // namespace

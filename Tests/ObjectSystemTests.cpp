@@ -136,6 +136,24 @@ TEST(ObjectSystem, DestroyedObjectsAreNoLongerValid)
 	EXPECT_FALSE(UObject::IsValidObject(nullptr));
 }
 
+TEST(ObjectSystem, AReleasedObjectsSlotIsTakenByTheNextObject)
+{
+	UValidityProbe* First = ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys);
+	const INT Slot = First->GetIndex();
+	delete First;
+	EXPECT_EQ(UObject::GObjObjects(Slot), nullptr);
+	UValidityProbe* Second = ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys);
+	EXPECT_EQ(Second->GetIndex(), Slot);
+	EXPECT_EQ(UObject::GObjObjects(Slot), Second);
+	// Objects made and released over and over leave the table as long as it was.
+	delete ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys);
+	const INT Slots = UObject::GObjObjects.Num();
+	for (int Count = 0; Count < 1000; Count++)
+		delete ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys);
+	EXPECT_EQ(UObject::GObjObjects.Num(), Slots);
+	delete Second;
+}
+
 TEST(ObjectSystem, NamesIgnoreAsciiCaseAndFindDoesNotAdd)
 {
 	FName Added(TEXT("SomeProbeName"), FNAME_Add);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -113,14 +114,37 @@ struct NativeRun
 	ScriptBuilder Script;
 };
 
-// A native that takes no module block: the first refusal is never reached.
+// Sweeps a native over Args: every call that had a block refused answers a result
+// that IsFailure accepts; the sweep ends at the first call that needed no refusal.
 template <class TResult>
-void ExpectNoModuleBlock(UClass* Class, const TCHAR* Name, const std::function<ScriptCode(ScriptBuilder&)>& Args)
+void SweepToFailure(UClass* Class, const TCHAR* Name, const std::function<ScriptCode(ScriptBuilder&)>& Args,
+        const std::function<bool(const TResult&)>& IsFailure)
 {
-	NativeRun<TResult> Run(Class, Name);
-	bool bRefused = false;
-	Run.Call(Args(Run.Script), 1, bRefused);
-	EXPECT_FALSE(bRefused) << appToUtf8(Name);
+	Sweep(
+	        [&](INT Refused)
+	        {
+		        NativeRun<TResult> Run(Class, Name);
+		        bool bRefused = false;
+		        const TResult Result = Run.Call(Args(Run.Script), Refused, bRefused);
+		        if (bRefused)
+			        EXPECT_TRUE(IsFailure(Result)) << appToUtf8(Name) << " " << Refused;
+		        return bRefused;
+	        });
+}
+
+template <class TResult>
+std::function<bool(const TResult&)> Equals(TResult Failure)
+{
+	return [Failure](const TResult& Result)
+	{
+		return Result == Failure;
+	};
+}
+
+template <class TResult>
+bool IsEmpty(const TResult& Result)
+{
+	return Result.Num() == 0;
 }
 
 std::vector<INT> StoredValues()
@@ -376,19 +400,23 @@ TEST_F(OutOfMemoryTest, EntryPointsLogWhatTheyCouldDo)
 		        *GetConFileRegistry() = ConFileRegistry();
 		        bool bRefused = false;
 		        const auto Lines = Logged(Refused, bRefused, [&] { TestRegisterConversations(Paths, 1); });
-		        EXPECT_FALSE(Lines.empty()) << Refused;
-		        if (!Lines.empty())
-		        {
-			        EXPECT_EQ(Lines.back(), bRefused ? u"Registered 0 file(s)." : u"Registered 1 file(s).") << Refused;
-		        }
+		        // A line that memory cannot hold is dropped; the lines that are logged tell
+		        // what the registry holds.
+		        ConFileList Files;
+		        GetConFileRegistry()->FilesForMission(Files, 6);
+		        const std::u16string Count = Files.empty() ? u"Registered 0 file(s)." : u"Registered 1 file(s).";
+		        EXPECT_LE(Lines.size(), 2u) << Refused;
+		        EXPECT_TRUE(std::find(Lines.begin(), Lines.end(), Count) != Lines.end() || Lines.size() < 2) << Refused;
+		        EXPECT_EQ(Files.size(), bRefused ? Files.size() : 1u) << Refused;
 		        return bRefused;
 	        });
 	SweepNative(
 	        [&](INT Refused)
 	        {
 		        bool bRefused = false;
-		        EXPECT_EQ(Logged(Refused, bRefused, [] { TestGetConversations(6, nullptr, nullptr); }).size(), 2u)
-		                << Refused;
+		        const auto Lines = Logged(Refused, bRefused, [] { TestGetConversations(6, nullptr, nullptr); });
+		        EXPECT_LE(Lines.size(), 2u) << Refused;
+		        EXPECT_EQ(Lines.size(), bRefused ? Lines.size() : 2u) << Refused;
 		        return bRefused;
 	        });
 }
@@ -423,12 +451,13 @@ TEST_F(OutOfMemoryTest, LoadSoundMakesNoSoundItCannotFill)
 	        });
 }
 
-// The remaining natives take no block of the module's own, so no refusal can reach them.
-TEST_F(OutOfMemoryTest, OtherNativesTakeNoModuleBlock)
+// The remaining natives answer their failure value whatever block runs out,
+// in the module or in what it calls.
+TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
 {
 	GetGameFlagMap().Set(MakeFlag(TEXT("a"), 1));
-	const FString Missing = appFromUtf8((Folder + "/missing").c_str());
-	const FString Pattern = appFromUtf8((Folder + "/*").c_str());
+	const FString Missing = appFromUtf8(PathOf("missing").c_str());
+	const FString Pattern = appFromUtf8(PathOf("*").c_str());
 	const auto None = [](ScriptBuilder& S)
 	{
 		return S.Arguments({});
@@ -438,54 +467,77 @@ TEST_F(OutOfMemoryTest, OtherNativesTakeNoModuleBlock)
 	UClass* Times = UTimes::StaticClass();
 	UStruct* Time = ConstructObject<UStruct>(UStruct::StaticClass(), GSys);
 	Time->PropertiesSize = sizeof(FFileTime); // as wide as an OleTime too
-	ExpectNoModuleBlock<UObject*>(UHalvrinGameEngine::StaticClass(), TEXT("GetEngine"), None);
-	ExpectNoModuleBlock<INT>(
-	        Flags, TEXT("DeleteExpiredFlags"), [](ScriptBuilder& S) { return S.Arguments({S.Int(3)}); });
-	ExpectNoModuleBlock<TArray<BYTE>>(Flags, TEXT("ExportFlagsToArray"), None);
-	ExpectNoModuleBlock<TArray<FString>>(
-	        Flags, TEXT("GetAllFlagIds"), [](ScriptBuilder& S) { return S.Arguments({S.Bool(false)}); });
-	ExpectNoModuleBlock<INT>(Flags, TEXT("DeleteAllFlags"), None);
-	ExpectNoModuleBlock<FString>(Files, TEXT("GetSystemDirectory"), None);
-	ExpectNoModuleBlock<UBOOL>(Files, TEXT("MakeDirectory"),
+	SweepToFailure<UObject*>(
+	        UHalvrinGameEngine::StaticClass(), TEXT("GetEngine"), None, Equals<UObject*>(GEngineInstance));
+	SweepToFailure<INT>(
+	        Flags, TEXT("DeleteExpiredFlags"), [](ScriptBuilder& S) { return S.Arguments({S.Int(3)}); },
+	        Equals<INT>(0));
+	SweepToFailure<TArray<BYTE>>(Flags, TEXT("ExportFlagsToArray"), None, &IsEmpty<TArray<BYTE>>);
+	SweepToFailure<TArray<FString>>(
+	        Flags, TEXT("GetAllFlagIds"), [](ScriptBuilder& S) { return S.Arguments({S.Bool(false)}); },
+	        &IsEmpty<TArray<FString>>);
+	SweepToFailure<INT>(Flags, TEXT("DeleteAllFlags"), None, Equals<INT>(0));
+	SweepToFailure<FString>(Files, TEXT("GetSystemDirectory"), None, [](const FString& Text) { return !Text.Len(); });
+	SweepToFailure<UBOOL>(
+	        Files, TEXT("MakeDirectory"),
 	        [&](ScriptBuilder& S) {
 		        return S.Arguments({S.Str(*Missing), S.Bool(false)});
-	        });
-	ExpectNoModuleBlock<UBOOL>(Files, TEXT("DeleteDirectory"),
+	        },
+	        Equals<UBOOL>(0));
+	SweepToFailure<UBOOL>(
+	        Files, TEXT("DeleteDirectory"),
 	        [&](ScriptBuilder& S) {
-		        return S.Arguments({S.Str(*Missing), S.Bool(false), S.Bool(true)});
-	        });
+		        return S.Arguments({S.Str(*Missing), S.Bool(true), S.Bool(true)});
+	        },
+	        Equals<UBOOL>(0));
 	for (const TCHAR* Name : {TEXT("CopyFile"), TEXT("MoveFile")})
-		ExpectNoModuleBlock<UBOOL>(Files, Name,
+		SweepToFailure<UBOOL>(
+		        Files, Name,
 		        [&](ScriptBuilder& S) {
 			        return S.Arguments({S.Str(*Missing), S.Str(*Missing), S.Bool(false), S.Bool(false)});
-		        });
-	ExpectNoModuleBlock<UBOOL>(Files, TEXT("DeleteFile"),
+		        },
+		        Equals<UBOOL>(0));
+	SweepToFailure<UBOOL>(
+	        Files, TEXT("DeleteFile"),
 	        [&](ScriptBuilder& S) {
-		        return S.Arguments({S.Str(*Missing), S.Bool(false), S.Bool(false)});
-	        });
-	ExpectNoModuleBlock<TArray<FString>>(Files, TEXT("FindFiles"),
+		        return S.Arguments({S.Str(*Missing), S.Bool(true), S.Bool(false)});
+	        },
+	        Equals<UBOOL>(0));
+	SweepToFailure<TArray<FString>>(
+	        Files, TEXT("FindFiles"),
 	        [&](ScriptBuilder& S) {
 		        return S.Arguments({S.Str(*Pattern), S.Bool(true), S.Bool(true)});
-	        });
-	ExpectNoModuleBlock<INT>(Files, TEXT("FileSize"), [&](ScriptBuilder& S) { return S.Arguments({S.Str(*Missing)}); });
-	ExpectNoModuleBlock<UBOOL>(Files, TEXT("FileTime"),
+	        },
+	        &IsEmpty<TArray<FString>>);
+	SweepToFailure<INT>(
+	        Files, TEXT("FileSize"), [&](ScriptBuilder& S) { return S.Arguments({S.Str(*Missing)}); }, Equals<INT>(-1));
+	SweepToFailure<UBOOL>(
+	        Files, TEXT("FileTime"),
 	        [&](ScriptBuilder& S) {
 		        return S.Arguments({S.Str(*Missing), S.Int(0)});
-	        });
-	ExpectNoModuleBlock<INT>(Files, TEXT("FileSeek"),
+	        },
+	        Equals<UBOOL>(0));
+	SweepToFailure<INT>(
+	        Files, TEXT("FileSeek"),
 	        [](ScriptBuilder& S) {
 		        return S.Arguments({S.Int(4), S.Int(0), S.Int(0)});
-	        });
+	        },
+	        Equals<INT>(-1));
 	for (const TCHAR* Name : {TEXT("FileRead"), TEXT("FileWrite")})
-		ExpectNoModuleBlock<INT>(Files, Name,
+		SweepToFailure<INT>(
+		        Files, Name,
 		        [](ScriptBuilder& S) {
 			        return S.Arguments({S.Int(4), S.Int(0), S.Int(0), S.Int(-1)});
-		        });
-	ExpectNoModuleBlock<INT>(Files, TEXT("FileClose"), [](ScriptBuilder& S) { return S.Arguments({S.Int(4)}); });
+		        },
+		        Equals<INT>(0));
+	SweepToFailure<INT>(
+	        Files, TEXT("FileClose"), [](ScriptBuilder& S) { return S.Arguments({S.Int(4)}); }, Equals<INT>(0));
 	for (const TCHAR* Name : {TEXT("FileTimeToLocalFileTime"), TEXT("LocalFileTimeToFileTime"),
 	             TEXT("FileTimeToSystemTime"), TEXT("OleTimeToSystemTime")})
-		ExpectNoModuleBlock<UBOOL>(Times, Name,
+		SweepToFailure<UBOOL>(
+		        Times, Name,
 		        [&](ScriptBuilder& S) {
-			        return S.Arguments({S.Struct(Time, {}), S.Int(0)});
-		        });
+			        return S.Arguments({S.Var(S.LocalStruct(TEXT("In"), Time)), S.Int(0)});
+		        },
+		        Equals<UBOOL>(0));
 }

@@ -29,6 +29,10 @@ Check "prints log lines as their text alone" 0 "^Loaded package HalvrinNative fr
 Check "a missing module is refused" 1 "no module at /no/such/module.so" "$Host" --module /no/such/module.so
 Check "a module whose start-up fails is refused" 1 "DllMain failed" "$Host" --module "$FailingModule"
 Check "an unknown option gives the usage" 2 "usage: halvrin-host" "$Host" --bogus
+# The sanitizer build's own defaults check for leaks at exit: tables that live as
+# long as the process are no leak, so the host ends cleanly without the preset's options.
+Check "the host ends cleanly with the leak checker on" 0 "Registered 1 file\\(s\\)\\." \
+	env -u ASAN_OPTIONS -u LSAN_OPTIONS "$Host"
 
 # Like Check, but the whole output must equal Expected.
 CheckExact()

@@ -28,7 +28,10 @@ struct FFrame;
 public:                                                                                                                \
 	typedef TSuperClass Super;                                                                                         \
 	static UClass PrivateStaticClass;                                                                                  \
-	static UClass* StaticClass() { return &PrivateStaticClass; }
+	static UClass* StaticClass()                                                                                       \
+	{                                                                                                                  \
+		return &PrivateStaticClass;                                                                                    \
+	}
 
 template <class T>
 constexpr void (*InternalConstructorOf())(void*)
@@ -36,7 +39,10 @@ constexpr void (*InternalConstructorOf())(void*)
 	if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>)
 		return nullptr;
 	else
-		return [](void* Memory) { new ((EInternal*)Memory) T(); };
+		return [](void* Memory)
+		{
+			new ((EInternal*)Memory) T();
+		};
 }
 
 // A native: a member function that takes the script frame and the result address.
@@ -134,6 +140,8 @@ public:
 	static UBOOL IsValidObject(const UObject* Object);
 	// Builds the transient package and the system object; the launcher calls it once.
 	static void StaticInit();
+	// Every object by its index; the slot of a released object is null until a
+	// new object takes it, so the table grows only with the live objects.
 	static TArray<UObject*> GObjObjects;
 
 	// Object header. Fields are public so that the construction path and the script
@@ -152,6 +160,8 @@ public:
 private:
 	friend class UClass;
 	void AddToObjectTable();
+
+	static TArray<INT> GObjAvailable; // free slots of GObjObjects, the last freed taken first
 };
 
 // Property kinds the interpreter copies and compares.
@@ -312,7 +322,7 @@ T* ConstructObject(UClass* Class, UObject* Outer = (UObject*)-1, FName Name = NA
 	UClass TClass::PrivateStaticClass(EC_NativeConstructor, sizeof(TClass), ClassFlags, TClass::Super::StaticClass(),  \
 	        UObject::StaticClass(), FGuid{0, 0, 0, 0}, &TEXT(#TClass)[1], TEXT(Package), UObject::StaticConfigName(),  \
 	        RF_Public | RF_Standalone | RF_Transient | RF_Native,                                                      \
-	        ((ClassFlags) & CLASS_Abstract) ? nullptr : InternalConstructorOf<TClass>(),                               \
+	        ((ClassFlags)&CLASS_Abstract) ? nullptr : InternalConstructorOf<TClass>(),                                 \
 	        (void(UObject::*)()) & TClass::StaticConstructor);
 
 // Native registration; the number is INDEX_NONE for natives bound by name. Every

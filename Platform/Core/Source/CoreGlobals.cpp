@@ -37,6 +37,33 @@ FOutputDeviceError* GError = &GErrorDevice;
 
 TArray<FNameEntry*> FName::Names;
 TArray<UObject*> UObject::GObjObjects;
+TArray<INT> UObject::GObjAvailable;
+
+// The name table and the object table live as long as the process. At exit their
+// storage is kept, not released, so that the names and objects they hold stay
+// reachable: a leak checker that looks after static destruction then reports only
+// memory that nothing holds. Built after the tables, so it runs before their end.
+class FProcessTables : private FArray
+{
+public:
+	~FProcessTables()
+	{
+		Keep(FName::Names);
+		Keep(UObject::GObjObjects);
+	}
+
+private:
+	static void Keep(FArray& Table)
+	{
+		static void* volatile Kept[2]; // volatile: the stores must stay, although nothing reads them
+		static INT Count = 0;
+		FProcessTables& Open = static_cast<FProcessTables&>(Table);
+		Kept[Count++] = Open.Data;
+		Open.Data = nullptr;
+		Open.ArrayNum = Open.ArrayMax = 0;
+	}
+};
+static FProcessTables GProcessTables;
 USystem* GSys = nullptr;
 
 void StaticInitNames();

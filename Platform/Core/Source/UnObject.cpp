@@ -117,12 +117,29 @@ UObject::~UObject()
 {
 	ConditionalDestroy();
 	if (GObjObjects.IsValidIndex(Index) && GObjObjects(Index) == this)
+	{
 		GObjObjects(Index) = nullptr;
+		GObjAvailable.AddItem(Index);
+	}
 	LiveObjects().erase(this);
 }
 
 void UObject::AddToObjectTable()
 {
+	// A slot freed before is taken again, as the engine does, so that objects made
+	// and released over and over do not grow the table.
+	while (GObjAvailable.Num())
+	{
+		const INT Free = GObjAvailable.Last();
+		GObjAvailable.Remove(GObjAvailable.Num() - 1);
+		if (GObjObjects.IsValidIndex(Free) && !GObjObjects(Free))
+		{
+			Index = Free;
+			GObjObjects(Index) = this;
+			LiveObjects().insert(this);
+			return;
+		}
+	}
 	Index = GObjObjects.AddItem(this);
 	LiveObjects().insert(this);
 }
@@ -255,6 +272,8 @@ UObject* UObject::StaticAllocateObject(UClass* Class, UObject* InOuter, FName Na
 		Error->Logf(TEXT("StaticAllocateObject: no class"));
 		return nullptr;
 	}
+	// The name comes first: memory that runs out while it is made leaves nothing behind.
+	const FName ObjectName = Name.IsNone() ? MakeUniqueObjectName(Class) : Name;
 	INT Size = Class->GetPropertiesSize();
 	BYTE* Memory = Ptr ? (BYTE*)Ptr : (BYTE*)appMalloc(Size, Class->GetName());
 	if (!Memory)
@@ -264,7 +283,7 @@ UObject* UObject::StaticAllocateObject(UClass* Class, UObject* InOuter, FName Na
 	}
 	CopyDefaults(Class, Memory);
 	UObject* Object = (UObject*)Memory;
-	SetObjectHeader(Object, InOuter, SetFlags, Name.IsNone() ? MakeUniqueObjectName(Class) : Name, Class);
+	SetObjectHeader(Object, InOuter, SetFlags, ObjectName, Class);
 	Object->AddToObjectTable();
 	return Object;
 }
@@ -523,8 +542,12 @@ UClass::UClass(ENativeConstructor, DWORD InSize, DWORD InClassFlags, UClass* InB
 
 UClass::~UClass()
 {
+	// The defaults own copies of their strings and arrays.
 	if (Defaults)
+	{
+		DestroyValue(Defaults);
 		appFree(Defaults);
+	}
 	Defaults = nullptr;
 }
 

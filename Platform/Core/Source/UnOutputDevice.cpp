@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 // Formats one printf conversion of narrow kind into Out.
@@ -131,13 +132,25 @@ FString appVformat(const TCHAR* Fmt, va_list Args)
 	return FString(Out.c_str());
 }
 
+// The engine formats a line in a buffer of its own; here a line that memory cannot
+// hold is dropped, and the caller goes on as it would after a cut line.
 void FOutputDevice::Logf(const TCHAR* Fmt, ...)
 {
 	va_list Args;
 	va_start(Args, Fmt);
-	FString Text = appVformat(Fmt, Args);
+	FString Text;
+	bool bFormatted = false;
+	try
+	{
+		Text = appVformat(Fmt, Args);
+		bFormatted = true;
+	}
+	catch (const std::bad_alloc&)
+	{
+	}
 	va_end(Args);
-	Serialize(*Text, NAME_None);
+	if (bFormatted)
+		Serialize(*Text, NAME_None);
 }
 
 std::string appToUtf8(const TCHAR* Text)

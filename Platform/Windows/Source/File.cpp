@@ -6,6 +6,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,8 +234,23 @@ static HANDLE FailOpen(int Descriptor, DWORD Error)
 	return INVALID_HANDLE_VALUE;
 }
 
+static HANDLE OpenFile(LPCWSTR Path, DWORD Access, DWORD ShareMode, DWORD Disposition);
+
+// Windows reports memory that runs out as ERROR_NOT_ENOUGH_MEMORY; nothing is thrown to the caller.
 HANDLE CreateFileW(LPCWSTR Path, DWORD Access, DWORD ShareMode, LPSECURITY_ATTRIBUTES Security, DWORD Disposition,
         DWORD Flags, HANDLE Template)
+{
+	try
+	{
+		return OpenFile(Path, Access, ShareMode, Disposition);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return FailOpen(-1, ERROR_NOT_ENOUGH_MEMORY);
+	}
+}
+
+static HANDLE OpenFile(LPCWSTR Path, DWORD Access, DWORD ShareMode, DWORD Disposition)
 {
 	if (!Path || Disposition < CREATE_NEW || Disposition > TRUNCATE_EXISTING)
 		return FailOpen(-1, ERROR_INVALID_PARAMETER);
@@ -276,10 +292,15 @@ HANDLE CreateFileW(LPCWSTR Path, DWORD Access, DWORD ShareMode, LPSECURITY_ATTRI
 	if (bTruncates && bExisted && ftruncate(Descriptor, 0) != 0)
 		return FailOpen(Descriptor, ErrorFromErrno(errno));
 
+	try
 	{
 		HandleTable& Table = GetHandleTable();
 		std::lock_guard<std::mutex> Lock(Table.Mutex);
 		Table.AccessByDescriptor[Descriptor] = Access;
+	}
+	catch (const std::bad_alloc&)
+	{
+		return FailOpen(Descriptor, ERROR_NOT_ENOUGH_MEMORY);
 	}
 	const bool bReportsExisting = bExisted && (Disposition == CREATE_ALWAYS || Disposition == OPEN_ALWAYS);
 	SetLastError(bReportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -146,17 +147,17 @@ static bool MatchesDosMask(const std::u16string& Mask, const std::u16string& Nam
 
 static DWORD ListMatches(const std::string& Folder, const std::u16string& Mask, FindSearch& Search)
 {
-	DIR* Directory = opendir(Folder.c_str());
+	// Closed on every way out, memory running out on the way included.
+	const std::unique_ptr<DIR, int (*)(DIR*)> Directory(opendir(Folder.c_str()), &closedir);
 	if (!Directory)
 		return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
-	while (const dirent* Entry = readdir(Directory))
+	while (const dirent* Entry = readdir(Directory.get()))
 	{
 		const std::u16string Name = Utf8ToUtf16(Entry->d_name);
 		WIN32_FIND_DATAW Data;
 		if (MatchesDosMask(Mask, Name) && DescribeEntry(Folder + "/" + Entry->d_name, Name, Data))
 			Search.Entries.push_back(Data);
 	}
-	closedir(Directory);
 	std::sort(Search.Entries.begin(), Search.Entries.end(),
 	        [](const WIN32_FIND_DATAW& First, const WIN32_FIND_DATAW& Second)
 	        { return std::u16string(First.cFileName) < std::u16string(Second.cFileName); });
@@ -169,7 +170,22 @@ static HANDLE FailSearch(DWORD Error)
 	return INVALID_HANDLE_VALUE;
 }
 
+static HANDLE StartSearch(LPCWSTR Pattern, WIN32_FIND_DATAW* FindData);
+
+// Windows reports memory that runs out as ERROR_NOT_ENOUGH_MEMORY; nothing is thrown to the caller.
 HANDLE FindFirstFileW(LPCWSTR Pattern, WIN32_FIND_DATAW* FindData)
+{
+	try
+	{
+		return StartSearch(Pattern, FindData);
+	}
+	catch (const std::bad_alloc&)
+	{
+		return FailSearch(ERROR_NOT_ENOUGH_MEMORY);
+	}
+}
+
+static HANDLE StartSearch(LPCWSTR Pattern, WIN32_FIND_DATAW* FindData)
 {
 	if (!Pattern || !FindData)
 		return FailSearch(ERROR_INVALID_PARAMETER);
