@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace
@@ -62,7 +63,18 @@ HGLOBAL GlobalAlloc(UINT Flags, SIZE_T Bytes)
 	}
 	GlobalTable& Table = GetGlobalTable();
 	std::lock_guard<std::mutex> Lock(Table.Mutex);
-	Table.Blocks[Handle] = GlobalBlock{Memory, Bytes, bMoveable, 0};
+	try
+	{
+		Table.Blocks[Handle] = GlobalBlock{Memory, Bytes, bMoveable, 0};
+	}
+	catch (const std::bad_alloc&)
+	{
+		if (bMoveable)
+			std::free(Handle);
+		std::free(Memory);
+		SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+		return nullptr;
+	}
 	return Handle;
 }
 
@@ -100,8 +112,17 @@ HGLOBAL GlobalReAlloc(HGLOBAL Handle, SIZE_T Bytes, UINT Flags)
 	Block.Memory = Memory;
 	Block.Size = Bytes;
 	HGLOBAL NewHandle = Block.bMoveable ? Handle : (HGLOBAL)Memory;
-	Table.Blocks.erase(Found);
-	Table.Blocks[NewHandle] = Block;
+	if (NewHandle == Handle)
+	{
+		Found->second = Block;
+		return Handle;
+	}
+	// A moved fixed block is filed under its new address; the old entry's node is reused,
+	// so the table never needs memory it might not get.
+	auto Node = Table.Blocks.extract(Found);
+	Node.key() = NewHandle;
+	Node.mapped() = Block;
+	Table.Blocks.insert(std::move(Node));
 	return NewHandle;
 }
 

@@ -187,10 +187,17 @@ public:
 		ULONG Read = 0;
 		if (!Bytes.empty() && FAILED(Result = InStream->Read(Bytes.data(), ULONG(Bytes.size()), &Read)))
 			return Result;
-		MediaFormat Probed;
-		if (!ProbeWave(Bytes.data(), Read, Probed) && !ProbeMpeg(Bytes.data(), Read, Probed))
-			return NS_E_INVALID_INPUT_FORMAT;
-		Format = Probed;
+		try
+		{
+			MediaFormat Probed;
+			if (!ProbeWave(Bytes.data(), Read, Probed) && !ProbeMpeg(Bytes.data(), Read, Probed))
+				return NS_E_INVALID_INPUT_FORMAT;
+			Format = Probed;
+		}
+		catch (const std::bad_alloc&)
+		{
+			return E_OUTOFMEMORY;
+		}
 		Stream = InStream;
 		Stream->AddRef();
 		return S_OK;
