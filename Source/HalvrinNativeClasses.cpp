@@ -3,6 +3,7 @@
 // the package's registration order.
 #include "HalvrinNative.h"
 
+#include "AHalvrinNpcPawn.h"
 #include "MallocDebugger.h"
 #include "NativeCalls.h"
 #include "StartupRegistry.h"
@@ -49,6 +50,11 @@ extern "C" HALVRIN_API BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Res
 IMPLEMENT_HALVRIN_NATIVE(UConversationManager, GetConversations)
 IMPLEMENT_HALVRIN_NATIVE(UConversationManager, RegisterConFile)
 IMPLEMENT_HALVRIN_NATIVE(UHalvrinGameEngine, GetEngine)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, AddCarcass)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, HaveSeenCarcass)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, GetPawnAllianceType)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, GetAllianceType)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, IsValidEnemy)
 IMPLEMENT_HALVRIN_NATIVE(UFileManager, FileClose)
 IMPLEMENT_HALVRIN_NATIVE(UFileManager, FileWrite)
 IMPLEMENT_HALVRIN_NATIVE(UFileManager, FileRead)
@@ -78,6 +84,9 @@ IMPLEMENT_HALVRIN_NATIVE(UTimes, LocalFileTimeToFileTime)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, FileTimeToLocalFileTime)
 
 // Classes.
+IMPLEMENT_HALVRIN_CLASS(AHalvrinPawn, 2304, CLASS_Config, "HalvrinPawn", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(AHalvrinNpcPawn, 3228, CLASS_Config, "HalvrinNpcPawn", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(AHalvrinPlayerPawn, 2304, CLASS_Config, "HalvrinPlayerPawn", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(
         UHalvrinGameEngine, 464, CLASS_Config | CLASS_Transient, "HalvrinGameEngine", &UEngine::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)

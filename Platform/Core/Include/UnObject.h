@@ -23,7 +23,8 @@ struct FFrame;
 // built once in its unit with IMPLEMENT_CLASS, which registers it under the C++
 // name without its prefix, in Package, with the class flags given. A class the
 // engine may construct gets its InternalConstructor; an abstract one, or one
-// without a default constructor, gets none.
+// without a default constructor, gets none. new(Outer, Name) TClass(...) makes an
+// object of the class: allocated and named by the engine, then constructed.
 #define DECLARE_CLASS(TClass, TSuperClass)                                                                             \
 public:                                                                                                                \
 	typedef TSuperClass Super;                                                                                         \
@@ -31,6 +32,14 @@ public:                                                                         
 	static UClass* StaticClass()                                                                                       \
 	{                                                                                                                  \
 		return &PrivateStaticClass;                                                                                    \
+	}                                                                                                                  \
+	void* operator new(size_t Size, UObject* Outer, FName Name = NAME_None, DWORD SetFlags = 0)                        \
+	{                                                                                                                  \
+		return StaticAllocateObject(StaticClass(), Outer, Name, SetFlags);                                             \
+	}                                                                                                                  \
+	void* operator new(size_t Size, EInternal* Memory)                                                                 \
+	{                                                                                                                  \
+		return Memory;                                                                                                 \
 	}
 
 template <class T>
@@ -187,6 +196,7 @@ public:
 	EPropertyKind Kind;
 	INT Offset;       // byte offset in the owner (object, structure or frame)
 	INT ElementSize;  // bytes of one value
+	INT ArrayDim;     // values of a fixed-size array, one after the other; 1 for a single value
 	DWORD BitMask;    // CPT_Bool: the bit inside its 32-bit word
 	UProperty* Inner; // CPT_Array: the element
 	UStruct* Struct;  // CPT_Struct: the structure
@@ -195,9 +205,14 @@ public:
 	UProperty(FName InName, EPropertyKind InKind, INT InOffset);
 	static UProperty* FromId(INT Id);
 	static INT KindSize(EPropertyKind Kind);
+	// Bytes of the whole property, every element of a fixed-size array.
+	INT GetSize() const { return ElementSize * ArrayDim; }
 
-	// Dest and Src hold values of this property (Dest an initialised one).
+	// Dest and Src hold values of this property (Dest an initialised one): one
+	// element, or all ArrayDim of them.
+	void CopySingleValue(void* Dest, const void* Src) const;
 	void CopyCompleteValue(void* Dest, const void* Src) const;
+	void DestroySingleValue(void* Dest) const;
 	void DestroyValue(void* Dest) const;
 };
 
@@ -214,11 +229,12 @@ public:
 	UBOOL IsChildOf(const UStruct* SomeBase) const;
 	INT GetPropertiesSize() const { return PropertiesSize; }
 
-	// Declares a variable at Offset; the variable must fit in PropertiesSize.
-	UProperty* AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset);
+	// Declares a variable at Offset, or a fixed-size array of ArrayDim of them; the
+	// variable must fit in PropertiesSize.
+	UProperty* AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset, INT ArrayDim = 1);
 	UProperty* AddBoolProperty(const TCHAR* InName, INT Offset, DWORD BitMask);
 	UProperty* AddArrayProperty(const TCHAR* InName, INT Offset, UProperty* Inner);
-	UProperty* AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct);
+	UProperty* AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct, INT ArrayDim = 1);
 	UProperty* FindProperty(FName InName) const;
 	// Deep copy and release of a whole value of this structure.
 	void CopyValue(BYTE* Dest, const BYTE* Src) const;
@@ -269,8 +285,8 @@ public:
 	BYTE* GetDefaults();
 	// The class default object: the defaults themselves, as an object.
 	UObject* GetDefaultObject() { return (UObject*)GetDefaults(); }
-	// Sets a property's default from a value of its type.
-	void SetDefaultValue(UProperty* Property, const void* Value);
+	// Sets a property's default (one element of a fixed-size array) from a value of its type.
+	void SetDefaultValue(UProperty* Property, const void* Value, INT ArrayIndex = 0);
 
 	// Declares a script function of the class. A native one is bound by name to the
 	// variable "int" + C++ class name + "exec" + Name exported by a loaded module;
@@ -306,6 +322,13 @@ public:
 };
 
 extern CORE_API USystem* GSys;
+
+// Src as a T when it is an object of T's class or a subclass; null otherwise.
+template <class T>
+T* Cast(UObject* Src)
+{
+	return Src && Src->IsA(T::StaticClass()) ? (T*)Src : nullptr;
+}
 
 // Typed construction: the class must be T's or a subclass of it.
 template <class T>

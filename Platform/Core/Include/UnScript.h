@@ -4,6 +4,8 @@
 //
 // Code layout (our engine's own; numbers are little-endian):
 //   EX_LocalVariable, EX_InstanceVariable  INT property id
+//   EX_ArrayElement                        index expression, fixed-size array variable expression
+//   EX_StructMember                        INT member property id, structure variable expression
 //   EX_FinalFunction                       INT function id, arguments, EX_EndFunctionParms
 //   EX_Context                             object expression, WORD skip, BYTE size, call
 //   EX_Let                                 variable expression, value expression
@@ -33,6 +35,7 @@ enum EExprToken : BYTE
 	EX_JumpIfNot = 0x07,
 	EX_Nothing = 0x0B,
 	EX_Let = 0x0F,
+	EX_ArrayElement = 0x10,
 	EX_EndFunctionParms = 0x16,
 	EX_Context = 0x19,
 	EX_FinalFunction = 0x1C,
@@ -54,6 +57,7 @@ enum EExprToken : BYTE
 	EX_IteratorPop = 0x30,
 	EX_IteratorNext = 0x31,
 	EX_UnicodeStringConst = 0x34,
+	EX_StructMember = 0x36,
 	EX_StructConst = 0x3B,
 	EX_EndStructConst = 0x3C,
 	EX_DebugInfo = 0x42,

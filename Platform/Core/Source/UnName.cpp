@@ -56,10 +56,19 @@ static void GrowNameSlots()
 
 static bool SameName(const TCHAR* A, const TCHAR* B)
 {
-	for (; *A && FoldCase(*A) == FoldCase(*B); A++, B++)
+	for (;; A++, B++)
 	{
+		const TCHAR UnitA = *A, UnitB = *B;
+		// Text is mostly looked up in the case it was entered in: units that are
+		// equal need no folding.
+		if (UnitA == UnitB)
+		{
+			if (!UnitA)
+				return true;
+		}
+		else if (FoldCase(UnitA) != FoldCase(UnitB))
+			return false;
 	}
-	return FoldCase(*A) == FoldCase(*B);
 }
 
 static size_t FindNameSlot(const TCHAR* Text, DWORD Hash)
@@ -71,8 +80,10 @@ static size_t FindNameSlot(const TCHAR* Text, DWORD Hash)
 		const FNameSlot& Slot = Slots[At];
 		if (Slot.Index == INDEX_NONE)
 			return At;
-		if (Slot.Hash == Hash && FName::Names.IsValidIndex(Slot.Index) && FName::Names(Slot.Index) &&
-		        FName::Names(Slot.Index)->Index == Slot.Index && SameName(FName::Names(Slot.Index)->Name, Text))
+		if (Slot.Hash != Hash || !FName::Names.IsValidIndex(Slot.Index))
+			continue;
+		const FNameEntry* Entry = FName::Names.GetTypedData()[Slot.Index];
+		if (Entry && Entry->Index == Slot.Index && SameName(Entry->Name, Text))
 			return At;
 	}
 }
@@ -102,20 +113,61 @@ void StaticInitNames()
 	AddNameEntry(TEXT("None"), HashName(TEXT("None")), 1);
 }
 
-FName::FName(const TCHAR* Text, EFindName FindType) : Index(NAME_None)
+// The latest lookups by the address of their text, so that code that makes the
+// same name from the same text again and again (an event raised by name every
+// frame) skips the hash. A hit still compares the text with the entry's, so a
+// buffer that holds other text by now is looked up afresh.
+struct FNameLookup
+{
+	const TCHAR* Text;
+	const FNameEntry* Entry; // entries stay for the life of the process
+};
+static FNameLookup RecentLookups[64];
+
+static FNameLookup& RecentLookup(const TCHAR* Text)
+{
+	const size_t Address = size_t(uintptr_t(Text) >> 1);
+	return RecentLookups[(Address ^ (Address >> 6)) & 63];
+}
+
+// The full lookup by the text's hash; adds the text unless FindType is FNAME_Find.
+__attribute__((noinline)) static INT LookupName(const TCHAR* Text, EFindName FindType, FNameLookup& Recent)
 {
 	// Without a name table (entry 0 is made at start-up) no name can be made.
-	if (!Text || !*Text || Names.Num() == 0 || SameName(Text, TEXT("None")))
-		return;
-	DWORD Hash = HashName(Text);
+	if (!*Text || FName::Names.Num() == 0)
+		return NAME_None;
+	const DWORD Hash = HashName(Text);
 	const FNameSlot& Slot = NameSlots()[FindNameSlot(Text, Hash)];
-	if (Slot.Index != INDEX_NONE)
+	INT Index = Slot.Index;
+	// "None" in any case is entry 0, found here unless that entry is gone; it is
+	// never added again.
+	if (Index == INDEX_NONE)
 	{
-		Index = Slot.Index;
-		return;
-	}
-	if (FindType != FNAME_Find)
+		if (FindType == FNAME_Find || SameName(Text, TEXT("None")))
+			return NAME_None;
 		Index = AddNameEntry(Text, Hash, FindType == FNAME_Intrinsic ? 1 : 0);
+	}
+	Recent = FNameLookup{Text, FName::Names.GetTypedData()[Index]};
+	return Index;
+}
+
+FName::FName(const TCHAR* Text, EFindName FindType) : Index(NAME_None)
+{
+	if (!Text)
+		return;
+	FNameLookup& Recent = RecentLookup(Text);
+	if (Recent.Text == Text)
+	{
+		// Text in another case, or other text (empty text too), takes the full lookup.
+		const FNameEntry* Entry = Recent.Entry;
+		for (const TCHAR *Held = Entry->Name, *Asked = Text; *Held == *Asked; Held++, Asked++)
+			if (!*Held)
+			{
+				Index = Entry->Index;
+				return;
+			}
+	}
+	Index = LookupName(Text, FindType, Recent);
 }
 
 const TCHAR* FName::operator*() const

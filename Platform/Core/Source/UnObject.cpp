@@ -185,18 +185,23 @@ FString UObject::GetPathName() const
 	return Result + GetName();
 }
 
-UFunction* UObject::FindFunction(FName InName) const
+static UFunction* FindClassFunction(const UClass* Class, FName InName)
 {
-	for (UClass* Cls = Class; Cls; Cls = Cls->GetSuperClass())
+	for (const UClass* Cls = Class; Cls; Cls = Cls->GetSuperClass())
 		for (UFunction* Function : Cls->Functions)
 			if (Function->FriendlyName == InName)
 				return Function;
 	return nullptr;
 }
 
+UFunction* UObject::FindFunction(FName InName) const
+{
+	return FindClassFunction(Class, InName);
+}
+
 UFunction* UObject::FindFunctionChecked(FName InName) const
 {
-	UFunction* Function = FindFunction(InName);
+	UFunction* Function = FindClassFunction(Class, InName);
 	if (!Function)
 		appErrorf(TEXT("Failed to find function %s in %s"), *InName, *GetPathName());
 	return Function;
@@ -235,7 +240,7 @@ static void CopyDefaults(UClass* Class, BYTE* Memory)
 		for (UProperty* Property : Struct->Properties)
 			if (Property->Kind == CPT_String || Property->Kind == CPT_Array || Property->Kind == CPT_Struct)
 			{
-				std::memset(Memory + Property->Offset, 0, Property->ElementSize);
+				std::memset(Memory + Property->Offset, 0, Property->GetSize());
 				Property->CopyCompleteValue(Memory + Property->Offset, Defaults + Property->Offset);
 			}
 }
@@ -338,8 +343,8 @@ void UObject::StaticInit()
 // UProperty.
 
 UProperty::UProperty(FName InName, EPropertyKind InKind, INT InOffset)
-    : Name(InName), Kind(InKind), Offset(InOffset), ElementSize(KindSize(InKind)), BitMask(1), Inner(nullptr),
-      Struct(nullptr)
+    : Name(InName), Kind(InKind), Offset(InOffset), ElementSize(KindSize(InKind)), ArrayDim(1), BitMask(1),
+      Inner(nullptr), Struct(nullptr)
 {
 	Id = INT(AllProperties().size());
 	AllProperties().push_back(this);
@@ -384,6 +389,12 @@ struct FScriptArray : public FArray
 
 void UProperty::CopyCompleteValue(void* Dest, const void* Src) const
 {
+	for (INT Element = 0; Element < ArrayDim; Element++)
+		CopySingleValue((BYTE*)Dest + Element * ElementSize, (const BYTE*)Src + Element * ElementSize);
+}
+
+void UProperty::CopySingleValue(void* Dest, const void* Src) const
+{
 	if (Dest == Src)
 		return;
 	switch (Kind)
@@ -414,6 +425,12 @@ void UProperty::CopyCompleteValue(void* Dest, const void* Src) const
 }
 
 void UProperty::DestroyValue(void* Dest) const
+{
+	for (INT Element = 0; Element < ArrayDim; Element++)
+		DestroySingleValue((BYTE*)Dest + Element * ElementSize);
+}
+
+void UProperty::DestroySingleValue(void* Dest) const
 {
 	switch (Kind)
 	{
@@ -453,15 +470,18 @@ UBOOL UStruct::IsChildOf(const UStruct* SomeBase) const
 
 static UProperty* AddPropertyTo(UStruct* Owner, UProperty* Property)
 {
-	if (Property->Offset < 0 || Property->Offset + Property->ElementSize > Owner->PropertiesSize)
+	if (Property->ArrayDim < 1 || Property->Offset < 0 ||
+	        Property->Offset + Property->GetSize() > Owner->PropertiesSize)
 		appErrorf(TEXT("Property %s does not fit in %s"), *Property->Name, Owner->GetName());
 	Owner->Properties.AddItem(Property);
 	return Property;
 }
 
-UProperty* UStruct::AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset)
+UProperty* UStruct::AddProperty(const TCHAR* InName, EPropertyKind Kind, INT Offset, INT ArrayDim)
 {
-	return AddPropertyTo(this, new UProperty(FName(InName, FNAME_Add), Kind, Offset));
+	UProperty* Property = new UProperty(FName(InName, FNAME_Add), Kind, Offset);
+	Property->ArrayDim = ArrayDim;
+	return AddPropertyTo(this, Property);
 }
 
 UProperty* UStruct::AddBoolProperty(const TCHAR* InName, INT Offset, DWORD BitMask)
@@ -478,11 +498,12 @@ UProperty* UStruct::AddArrayProperty(const TCHAR* InName, INT Offset, UProperty*
 	return AddPropertyTo(this, Property);
 }
 
-UProperty* UStruct::AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct)
+UProperty* UStruct::AddStructProperty(const TCHAR* InName, INT Offset, UStruct* Struct, INT ArrayDim)
 {
 	UProperty* Property = new UProperty(FName(InName, FNAME_Add), CPT_Struct, Offset);
 	Property->Struct = Struct;
 	Property->ElementSize = Struct->PropertiesSize;
+	Property->ArrayDim = ArrayDim;
 	return AddPropertyTo(this, Property);
 }
 
@@ -505,7 +526,7 @@ void UStruct::CopyValue(BYTE* Dest, const BYTE* Src) const
 		for (UProperty* Property : Struct->Properties)
 			if (Property->Kind == CPT_String || Property->Kind == CPT_Array || Property->Kind == CPT_Struct)
 			{
-				std::memset(Dest + Property->Offset, 0, Property->ElementSize);
+				std::memset(Dest + Property->Offset, 0, Property->GetSize());
 				Property->CopyCompleteValue(Dest + Property->Offset, Src + Property->Offset);
 			}
 }
@@ -584,16 +605,18 @@ BYTE* UClass::GetDefaults()
 	return Defaults;
 }
 
-void UClass::SetDefaultValue(UProperty* Property, const void* Value)
+void UClass::SetDefaultValue(UProperty* Property, const void* Value, INT ArrayIndex)
 {
-	BYTE* Memory = GetDefaults() + Property->Offset;
+	if (ArrayIndex < 0 || ArrayIndex >= Property->ArrayDim)
+		appErrorf(TEXT("Default of %s[%i] is out of bounds (%i)"), *Property->Name, ArrayIndex, Property->ArrayDim);
+	BYTE* Memory = GetDefaults() + Property->Offset + ArrayIndex * Property->ElementSize;
 	if (Property->Kind == CPT_Bool)
 	{
 		DWORD& Word = *(DWORD*)Memory;
 		Word = *(const UBOOL*)Value ? (Word | Property->BitMask) : (Word & ~Property->BitMask);
 		return;
 	}
-	Property->CopyCompleteValue(Memory, Value);
+	Property->CopySingleValue(Memory, Value);
 }
 
 UFunction* UClass::DeclareFunction(const TCHAR* InName, DWORD InFunctionFlags, INT FrameSize)

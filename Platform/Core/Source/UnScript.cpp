@@ -109,19 +109,24 @@ void appExecuteStatements(FFrame& Stack)
 
 // Variables.
 
-static void ReadVariable(FFrame& Stack, BYTE* Base, UObject* Owner, void* const Result)
+// The value at GPropAddr, as a variable expression delivers it.
+static void ReadAddressedValue(UProperty* Property, void* const Result)
 {
-	UProperty* Property = Stack.ReadProperty();
-	BYTE* Address = Base + Property->Offset;
-	GPropAddr = Address;
-	GPropObject = Owner;
-	GProperty = Property;
 	if (!Result)
 		return;
 	if (Property->Kind == CPT_Bool)
-		*(UBOOL*)Result = (*(DWORD*)Address & Property->BitMask) ? 1 : 0;
+		*(UBOOL*)Result = (*(DWORD*)GPropAddr & Property->BitMask) ? 1 : 0;
 	else
-		Property->CopyCompleteValue(Result, Address);
+		Property->CopySingleValue(Result, GPropAddr);
+}
+
+static void ReadVariable(FFrame& Stack, BYTE* Base, UObject* Owner, void* const Result)
+{
+	UProperty* Property = Stack.ReadProperty();
+	GPropAddr = Base + Property->Offset;
+	GPropObject = Owner;
+	GProperty = Property;
+	ReadAddressedValue(Property, Result);
 }
 
 static void ExecLocalVariable(UObject* Context, FFrame& Stack, void* const Result)
@@ -132,6 +137,40 @@ static void ExecLocalVariable(UObject* Context, FFrame& Stack, void* const Resul
 static void ExecInstanceVariable(UObject* Context, FFrame& Stack, void* const Result)
 {
 	ReadVariable(Stack, (BYTE*)Context, Context, Result);
+}
+
+// Steps over a variable expression without copying its value, leaving its address.
+static UProperty* StepToVariable(UObject* Context, FFrame& Stack, const TCHAR* What)
+{
+	GPropAddr = nullptr;
+	GProperty = nullptr;
+	Stack.Step(Context, nullptr);
+	if (!GPropAddr || !GProperty)
+		appErrorf(TEXT("%s of something that is not a variable"), What);
+	return GProperty;
+}
+
+static void ExecArrayElement(UObject* Context, FFrame& Stack, void* const Result)
+{
+	INT Index = 0;
+	Stack.Step(Context, &Index);
+	UProperty* Property = StepToVariable(Context, Stack, TEXT("Array element"));
+	if (Index < 0 || Index >= Property->ArrayDim)
+	{
+		Stack.Logf(TEXT("Accessed array '%s' out of bounds (%i/%i)"), *Property->Name, Index, Property->ArrayDim);
+		Index = Index < 0 ? 0 : Property->ArrayDim - 1;
+	}
+	GPropAddr += Index * Property->ElementSize;
+	ReadAddressedValue(Property, Result);
+}
+
+static void ExecStructMember(UObject* Context, FFrame& Stack, void* const Result)
+{
+	UProperty* Member = Stack.ReadProperty();
+	StepToVariable(Context, Stack, TEXT("Structure member"));
+	GPropAddr += Member->Offset;
+	GProperty = Member;
+	ReadAddressedValue(Member, Result);
 }
 
 static void ExecLet(UObject* Context, FFrame& Stack, void* const Result)
@@ -152,8 +191,8 @@ static void ExecLet(UObject* Context, FFrame& Stack, void* const Result)
 		Word = *(UBOOL*)Temp ? (Word | Property->BitMask) : (Word & ~Property->BitMask);
 		return;
 	}
-	Property->CopyCompleteValue(Address, Temp);
-	Property->DestroyValue(Temp);
+	Property->CopySingleValue(Address, Temp);
+	Property->DestroySingleValue(Temp);
 }
 
 // Control flow.
@@ -369,6 +408,8 @@ static const bool GHandlersReady = []
 	GExprHandlers[EX_JumpIfNot] = &ExecJumpIfNot;
 	GExprHandlers[EX_Nothing] = &ExecNothing;
 	GExprHandlers[EX_Let] = &ExecLet;
+	GExprHandlers[EX_ArrayElement] = &ExecArrayElement;
+	GExprHandlers[EX_StructMember] = &ExecStructMember;
 	GExprHandlers[EX_Context] = &ExecContext;
 	GExprHandlers[EX_FinalFunction] = &ExecFinalFunction;
 	GExprHandlers[EX_IntConst] = &ExecIntConst;

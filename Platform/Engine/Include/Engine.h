@@ -3,6 +3,11 @@
 #pragma once
 
 #include "EngineTypes.h"
+#include "UnActor.h"
 #include "UnAudio.h"
+#include "UnController.h"
 #include "UnEngine.h"
 #include "UnGame.h"
+#include "UnLevel.h"
+#include "UnPawn.h"
+#include "UnZone.h"

@@ -1,0 +1,103 @@
+// Actors: the objects that live in a level. AActor holds what every actor has (its
+// place, motion and collision cylinder, the level and zone it is in, its network
+// roles and life span) and the engine's own per-frame tick.
+#pragma once
+
+#include "EngineTypes.h"
+
+class ULevel;
+class ALevelInfo;
+class AZoneInfo;
+class APhysicsVolume;
+
+// How an actor moves.
+enum EPhysics : BYTE
+{
+	PHYS_None = 0,
+	PHYS_Walking = 1,
+	PHYS_Falling = 2,
+	PHYS_Swimming = 3,
+	PHYS_Flying = 4,
+};
+
+// Who decides about an actor: this copy or a copy elsewhere on the network.
+enum ENetRole : BYTE
+{
+	ROLE_None = 0,
+	ROLE_DumbProxy = 1,
+	ROLE_SimulatedProxy = 2,
+	ROLE_AutonomousProxy = 3,
+	ROLE_Authority = 4,
+};
+
+// What a frame of the level updates.
+enum ELevelTick
+{
+	LEVELTICK_TimeOnly = 0,      // time passes, nothing is drawn
+	LEVELTICK_ViewportsOnly = 1, // only the viewports update, as while the game is paused
+	LEVELTICK_All = 2,           // everything
+};
+
+// Where in the level's zones a point lies.
+struct FPointRegion
+{
+	AZoneInfo* Zone; // the zone, the level info for a level without zones of its own
+	INT iLeaf;       // the BSP leaf, INDEX_NONE when there is no geometry
+	BYTE ZoneNumber; // the zone's number; 0 is no zone, outside the world
+};
+
+class ENGINE_API AActor : public UObject
+{
+	DECLARE_CLASS(AActor, UObject)
+public:
+	AActor() {}
+	// Declares the actor's object references and sets the defaults every actor starts from.
+	void StaticConstructor();
+
+	// True from the moment the level destroys the actor.
+	virtual UBOOL IsPendingKill() { return bDeleteMe; }
+	// The engine's actor tick: the life span runs down, and the level destroys the
+	// actor when it runs out. Returns whether the actor ticked: false for one that
+	// is pending kill.
+	virtual UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType);
+
+	ULevel* GetLevel() const { return XLevel; }
+
+	BYTE Physics;                  // EPhysics
+	BYTE RemoteRole;               // ENetRole of the actor's copies elsewhere
+	BYTE Role;                     // ENetRole of this copy
+	DWORD : 0;                     // the flags take a word of their own, as the engine's compiler lays them out
+	DWORD bDeleteMe : 1;           // pending kill: the level has destroyed the actor
+	DWORD bIgnoredAsEnemy : 1;     // never taken as an enemy
+	DWORD bIgnoredByTraces : 1;    // never reported by a trace for actors
+	DWORD bCollideWorld : 1;       // collides with the level's geometry, and so can leave the world
+	DWORD bIgnoreOutOfWorld : 1;   // never destroyed for leaving the world
+	DWORD bJustTeleported : 1;     // something other than its own physics moved it during the current move
+	FLOAT LifeSpan;                // seconds left to live; 0 lives for ever
+	FLOAT LastRenderTime;          // the level time at which the actor was last drawn, in seconds
+	ALevelInfo* Level;             // the level-info actor of the actor's level
+	ULevel* XLevel;                // the level the actor lives in
+	FPointRegion Region;           // the zone the actor's location lies in
+	APhysicsVolume* PhysicsVolume; // the volume whose physics apply to the actor
+	FVector Location;
+	FRotator Rotation;
+	FVector Velocity; // units per second
+	FVector Acceleration;
+	FVector PrePivot; // offset of the drawn actor from its location
+	FLOAT CollisionRadius;
+	FLOAT CollisionHeight; // half the height of the collision cylinder
+
+	// The engine's further actor state: rendering, sound, networking, ownership.
+	enum
+	{
+		ActorSize = 900,
+		OwnFieldsSize = 4 + 4 + 2 * 4 + 2 * 4 + 12 + 4 + 12 + 12 + 3 * 12 + 2 * 4,
+		ActorStateSize = ActorSize - sizeof(UObject) - OwnFieldsSize,
+	};
+	BYTE ActorState[ActorStateSize];
+};
+
+#if defined(__i386__)
+static_assert(sizeof(FPointRegion) == 12, "FPointRegion has the engine's size on x86");
+static_assert(sizeof(AActor) == AActor::ActorSize, "AActor has the engine's size on x86");
+#endif

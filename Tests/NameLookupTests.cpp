@@ -1,0 +1,47 @@
+// Names made from the same text buffer again and again: the lookup that skips the
+// hash for a buffer seen before must still read what the buffer holds now.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Core.h"
+
+TEST(NameLookup, ABufferReusedForOtherTextGivesThatTextsName)
+{
+	TCHAR Buffer[32] = {};
+	auto Hold = [&](const char16_t* Text)
+	{
+		std::char_traits<char16_t>::copy(Buffer, Text, std::char_traits<char16_t>::length(Text) + 1);
+	};
+	Hold(u"LookupFirst");
+	const FName First(Buffer, FNAME_Add);
+	EXPECT_EQ(FName(Buffer, FNAME_Add), First);
+	EXPECT_EQ(FName(Buffer, FNAME_Find), First);
+	struct Case
+	{
+		const char* Name;
+		const char16_t* Text;
+		EFindName FindType;
+		const char16_t* Expected; // the name's text; null for None
+	};
+	const Case Cases[] = {
+	        {"other text is another name", u"LookupSecond", FNAME_Add, u"LookupSecond"},
+	        {"the same text in another case is the same name", u"LOOKUPFIRST", FNAME_Find, u"LookupFirst"},
+	        {"shorter text that the name begins", u"Lookup", FNAME_Find, nullptr},
+	        {"longer text that begins with the name", u"LookupFirstAndMore", FNAME_Find, nullptr},
+	        {"empty text", u"", FNAME_Add, nullptr},
+	        {"None in any case", u"nOnE", FNAME_Add, nullptr},
+	        {"back to the first", u"LookupFirst", FNAME_Find, u"LookupFirst"},
+	};
+	for (const Case& Case : Cases)
+	{
+		Hold(u"LookupFirst");
+		EXPECT_EQ(FName(Buffer, FNAME_Find), First) << Case.Name;
+		Hold(Case.Text);
+		const FName Made(Buffer, Case.FindType);
+		if (Case.Expected)
+			EXPECT_EQ(std::u16string(*Made), Case.Expected) << Case.Name;
+		else
+			EXPECT_TRUE(Made.IsNone()) << Case.Name;
+	}
+}
