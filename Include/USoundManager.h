@@ -18,5 +18,6 @@ public:
 	// package, named by the engine.
 	static USound* CreateSound(UObject* Outer);
 
+	void execStopSound(FFrame& Stack, void* const Result);
 	void execLoadSound(FFrame& Stack, void* const Result);
 };

@@ -35,6 +35,31 @@ USound* USoundManager::CreateSound(UObject* Outer)
 	        GError);
 }
 
+// The audio subsystem that plays for Actor: its level's engine's, or none.
+static UAudioSubsystem* FindAudio(AActor* Actor)
+{
+	ULevel* Level = Actor->GetLevel();
+	if (!Level || !Level->Engine)
+		return nullptr;
+	return Level->Engine->Audio;
+}
+
+// bool StopSound(Actor Actor, Sound Sound)
+void USoundManager::execStopSound(FFrame& Stack, void* const Result)
+{
+	AActor* Actor = nullptr;
+	USound* Sound = nullptr;
+	ReadParams(Stack, InParam(Actor), InParam(Sound));
+	GuardCall(Result, UBOOL(0),
+	        [&]
+	        {
+		        if (!Actor || !Sound)
+			        return UBOOL(0);
+		        UAudioSubsystem* Audio = FindAudio(Actor);
+		        return Audio ? Audio->StopSound(Actor, Sound) : UBOOL(0);
+	        });
+}
+
 // The extension is what follows the last "." of the whole path, the dot included, or the
 // whole path when it has none: folder names count too.
 static const TCHAR* FindExtension(const TCHAR* Path)

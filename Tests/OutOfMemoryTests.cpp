@@ -532,6 +532,12 @@ TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
 		        Equals<INT>(0));
 	SweepToFailure<INT>(
 	        Files, TEXT("FileClose"), [](ScriptBuilder& S) { return S.Arguments({S.Int(4)}); }, Equals<INT>(0));
+	SweepToFailure<UBOOL>(
+	        USoundManager::StaticClass(), TEXT("StopSound"),
+	        [](ScriptBuilder& S) {
+		        return S.Arguments({S.None(), S.None()});
+	        },
+	        Equals<UBOOL>(0));
 	for (const TCHAR* Name : {TEXT("FileTimeToLocalFileTime"), TEXT("LocalFileTimeToFileTime"),
 	             TEXT("FileTimeToSystemTime"), TEXT("OleTimeToSystemTime")})
 		SweepToFailure<UBOOL>(

@@ -148,3 +148,77 @@ TEST_F(SoundManagerTest, RefusalsMakeNoSoundAndLeaveTheVariable)
 		EXPECT_EQ(CountSounds(), Sounds) << File;
 	}
 }
+
+namespace
+{
+// A level of its own engine, with an audio subsystem unless told otherwise, and its
+// level-info actor to play on.
+struct SoundStage
+{
+	explicit SoundStage(bool bWithAudio = true)
+	{
+		static UPackage* Package = UObject::CreatePackage(nullptr, TEXT("SoundManagerTests"));
+		Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+		if (bWithAudio)
+			Engine->Audio = ConstructObject<UAudioSubsystem>(UAudioSubsystem::StaticClass());
+		Level = new (Package) ULevel(Engine);
+		Actor = Level->GetLevelInfo();
+	}
+	UGameEngine* Engine;
+	ULevel* Level;
+	AActor* Actor;
+};
+
+UBOOL Stop(AActor* Actor, USound* Sound)
+{
+	ScriptBuilder Script(USoundManager::StaticClass());
+	UProperty* Result = Script.Local(TEXT("Result"), CPT_Bool);
+	Script.Let(Script.Var(Result), Script.Call(FindOrDeclareNative(USoundManager::StaticClass(), TEXT("StopSound")),
+	                                       {Script.Object(Actor), Script.Object(Sound)}));
+	ScriptRun Run(USoundManager::StaticClass()->GetDefaultObject(), Script.Finish());
+	Run.Execute();
+	return Run.Get<UBOOL>(Result);
+}
+} // namespace
+
+TEST(SoundManagerStop, AnswersWhetherThatSoundPlayedOnThatActor)
+{
+	SoundStage Stage;
+	UAudioSubsystem* Audio = Stage.Engine->Audio;
+	USound* Playing = USoundManager::CreateSound(nullptr);
+	USound* Other = USoundManager::CreateSound(nullptr);
+	AActor* Elsewhere = Stage.Level->SpawnActor(AActor::StaticClass());
+	ASSERT_TRUE(Audio->PlaySound(Stage.Actor, Playing));
+	ASSERT_TRUE(Audio->PlaySound(Elsewhere, Other));
+	EXPECT_FALSE(Stop(Stage.Actor, Other)) << "another sound";
+	EXPECT_FALSE(Stop(Elsewhere, Playing)) << "another actor";
+	EXPECT_TRUE(Stop(Stage.Actor, Playing));
+	EXPECT_FALSE(Audio->IsPlaying(Stage.Actor, Playing));
+	EXPECT_FALSE(Stop(Stage.Actor, Playing)) << "stopped already";
+	EXPECT_TRUE(Audio->IsPlaying(Elsewhere, Other)) << "the other actor plays on";
+}
+
+TEST(SoundManagerStop, FalseWhenTheAudioSubsystemCannotBeAsked)
+{
+	SoundStage Stage;
+	SoundStage Silent(false);
+	USound* Sound = USoundManager::CreateSound(nullptr);
+	Stage.Engine->Audio->PlaySound(Stage.Actor, Sound);
+	AActor* Unplaced = ConstructObject<AActor>(AActor::StaticClass());
+	struct Case
+	{
+		const char* Name;
+		AActor* Actor;
+		USound* Sound;
+	};
+	const Case Cases[] = {
+	        {"no actor", nullptr, Sound},
+	        // The subsystem would stop every sound of the actor for None: nothing is asked.
+	        {"no sound", Stage.Actor, nullptr},
+	        {"an actor in no level", Unplaced, Sound},
+	        {"an engine without audio", Silent.Actor, Sound},
+	};
+	for (const Case& Case : Cases)
+		EXPECT_FALSE(Stop(Case.Actor, Case.Sound)) << Case.Name;
+	EXPECT_TRUE(Stage.Engine->Audio->IsPlaying(Stage.Actor, Sound)) << "nothing was stopped";
+}

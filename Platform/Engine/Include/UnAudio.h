@@ -31,6 +31,8 @@ class ENGINE_API UAudioSubsystem : public USubsystem
 	DECLARE_CLASS(UAudioSubsystem, USubsystem)
 public:
 	UAudioSubsystem() {}
+	// The audio subsystem answers no console command here.
+	UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override { return 0; }
 
 	// Starts Sound on Actor; a sound may play on several actors and an actor play several
 	// sounds. False for a null actor or sound.
