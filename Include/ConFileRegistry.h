@@ -42,6 +42,10 @@ public:
 	// name and name equal the filters, ignoring case; a null filter matches every
 	// dialogue. Dialogues that script has destroyed since are left out. Always 0.
 	INT GetConversations(ConDialogueList& List, INT Mission, const TCHAR* Owner, const TCHAR* Name);
+	// Drops a dialogue whose memory is about to be released from every mission's
+	// cache, so that no later object at its address is taken for it. The dialogue's
+	// destructor calls it on the process's registry.
+	void ForgetDialogue(const UConDialogue* Dialogue);
 
 	typedef std::shared_ptr<ConFileHolder> HolderHandle;
 	TModuleMap<ConPath, HolderHandle> files;

@@ -49,9 +49,18 @@ public:                                                                         
 #define CHECK_HALVRIN_CLASS_SIZE(TClass, Size)
 #endif
 
-// Defines the pattern's members, builds the class object, then publishes it as
-// "autoclass" + class name.
+// Defines the pattern's members, the destructor included, builds the class object,
+// then publishes it as "autoclass" + class name.
 #define IMPLEMENT_HALVRIN_CLASS(TClass, RegisteredSize, ClassFlags, RegistrationName, StaticConstructor)               \
+	IMPLEMENT_HALVRIN_CLASS_MEMBERS(TClass, RegisteredSize, ClassFlags, RegistrationName, StaticConstructor)           \
+	TClass::~TClass()                                                                                                  \
+	{                                                                                                                  \
+		ConditionalDestroy();                                                                                          \
+	}
+
+// The same for a class whose unit defines its own destructor, which calls
+// ConditionalDestroy() first as every destructor of the pattern does.
+#define IMPLEMENT_HALVRIN_CLASS_MEMBERS(TClass, RegisteredSize, ClassFlags, RegistrationName, StaticConstructor)       \
 	CHECK_HALVRIN_CLASS_SIZE(TClass, RegisteredSize)                                                                   \
 	UClass* TClass::StaticClass()                                                                                      \
 	{                                                                                                                  \
@@ -74,10 +83,6 @@ public:                                                                         
 		new ((EInternal*)Memory) TClass();                                                                             \
 	}                                                                                                                  \
 	TClass::TClass() {}                                                                                                \
-	TClass::~TClass()                                                                                                  \
-	{                                                                                                                  \
-		ConditionalDestroy();                                                                                          \
-	}                                                                                                                  \
 	TClass::TClass(const TClass& Other) = default;                                                                     \
 	TClass& TClass::operator=(const TClass& Other) = default;                                                          \
 	UClass TClass::PrivateStaticClass(EC_NativeConstructor, sizeof(TClass), ClassFlags, TClass::Super::StaticClass(),  \

@@ -1,6 +1,7 @@
 // The conversation-file registry and its per-mission cache.
 #include "ConFileRegistry.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -22,6 +23,25 @@ ConFileRegistry* GetConFileRegistry()
 ConFileHolder::ConFileHolder(const ConPath& Path, const BYTE* Data, INT Len)
     : bytes(Data, Data + (Len > 0 ? Len : 0)), file(Path, bytes.data(), INT(bytes.size())), header(nullptr)
 {
+}
+
+void ConFileRegistry::ForgetDialogue(const UConDialogue* Dialogue)
+{
+	for (auto& Entry : dialogsByMission)
+	{
+		ConDialogueList& Cached = Entry.second;
+		Cached.erase(std::remove(Cached.begin(), Cached.end(), Dialogue), Cached.end());
+	}
+}
+
+// The cache holds plain references to objects that script may destroy. Destruction
+// marks the object, which GetConversations checks; the release of its memory, which
+// would let a new object take the address, runs this destructor first.
+UConDialogue::~UConDialogue()
+{
+	ConditionalDestroy();
+	if (GConFileRegistry)
+		GConFileRegistry->ForgetDialogue(this);
 }
 
 INT ComposeConversationId(INT Mission, INT FileIndex, INT Id)
@@ -94,9 +114,9 @@ INT ConFileRegistry::GetConversations(ConDialogueList& List, INT Mission, const 
 	}
 	for (UConDialogue* Con : Found->second)
 	{
-		// The cache keeps plain references; one that script destroyed is never
-		// handed out again.
-		if (!UObject::IsValidObject(Con))
+		// Script's destruction shows in the flags while the object lives; its release
+		// takes it out of the cache (ForgetDialogue).
+		if (Con->GetFlags() & RF_Destroyed)
 			continue;
 		if (Owner && lstrcmpiW(Owner, *Con->OwnerName) != 0)
 			continue;

@@ -97,7 +97,8 @@ IMPLEMENT_HALVRIN_CLASS(USoundManager, 44, CLASS_Transient, "SoundManager", &UOb
 IMPLEMENT_HALVRIN_CLASS(UTimes, 44, CLASS_Transient, "Times", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConBase, 44, CLASS_Transient, "ConBase", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConChoice, 116, CLASS_Transient, "ConChoice", &UObject::StaticConstructor)
-IMPLEMENT_HALVRIN_CLASS(UConDialogue, 180, CLASS_Transient, "ConDialogue", &UObject::StaticConstructor)
+// The dialogue's destructor tells the registry: Source/ConFileRegistry.cpp.
+IMPLEMENT_HALVRIN_CLASS_MEMBERS(UConDialogue, 180, CLASS_Transient, "ConDialogue", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConEvent, 88, CLASS_Transient, "ConEvent", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConEventAddCredits, 92, CLASS_Transient, "ConEventAddCredits", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConEventAddGoal, 116, CLASS_Transient, "ConEventAddGoal", &UObject::StaticConstructor)

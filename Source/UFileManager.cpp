@@ -3,8 +3,6 @@
 #include "UFileManager.h"
 
 #include <climits>
-#include <cstring>
-#include <new>
 #include <set>
 
 #include "ModuleAllocator.h"
@@ -52,6 +50,23 @@ static bool ResolveReadRange(INT Num, INT Offset, INT& Size)
 	}
 	// Offset is not negative here, so the difference cannot overflow.
 	return Size <= INT_MAX - Offset;
+}
+
+// A read brings no more than the file holds past the handle's position, so Size
+// bytes are asked of the array only up to there: a large Size on a small file
+// costs no memory. Where the position or the size cannot be told, Size stands.
+static INT LimitToFile(HANDLE File, INT Size)
+{
+	LONG PositionHigh = 0;
+	const DWORD PositionLow = SetFilePointer(File, 0, &PositionHigh, FILE_CURRENT);
+	DWORD SizeHigh = 0;
+	const DWORD SizeLow = GetFileSize(File, &SizeHigh);
+	// Both answer their failure value in the low half, which a real value may equal.
+	if (PositionLow == INVALID_SET_FILE_POINTER || SizeLow == INVALID_FILE_SIZE)
+		return Size;
+	const SQWORD Position = (SQWORD(PositionHigh) << 32) | PositionLow;
+	const SQWORD Left = ((SQWORD(SizeHigh) << 32) | SizeLow) - Position;
+	return Left < Size ? INT(Left > 0 ? Left : 0) : Size;
 }
 
 static bool ResolveWriteRange(INT Num, INT Offset, INT& Size)
@@ -241,17 +256,14 @@ void UFileManager::execFileRead(FFrame& Stack, void* const Result)
 		        const INT Num = Data->Num();
 		        if (!IsOpen(Handle) || !ResolveReadRange(Num, Offset, Size))
 			        return 0;
+		        const HANDLE File = ToHandle(Handle);
+		        Size = LimitToFile(File, Size);
+		        // New elements are zero, those between the old end and Offset too, which
+		        // the read does not fill.
 		        if (Offset + Size > Num)
-		        {
-			        // Growth that memory cannot supply refuses the call; the array stays as it was.
-			        if (!Data->TryAdd(Offset + Size - Num, 1))
-				        return 0;
-			        // Elements between the old end and Offset are not read; they hold zero.
-			        if (Offset > Num)
-				        std::memset(Data->GetTypedData() + Num, 0, size_t(Offset - Num));
-		        }
+			        Data->SetSize(Offset + Size);
 		        DWORD Count = 0;
-		        if (!ReadFile(ToHandle(Handle), Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
+		        if (!ReadFile(File, Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
 			        Count = 0;
 		        Data->SetSize(Offset + INT(Count));
 		        return INT(Count);

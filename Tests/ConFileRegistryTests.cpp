@@ -184,7 +184,27 @@ TEST_F(ConFileRegistryTest, AFileThatDoesNotReadCleanlyIsLoggedAtEachFirstQuery)
 	                             u"Loading conversations from file broken finished with code 103"}));
 }
 
-TEST_F(ConFileRegistryTest, DestroyedDialoguesAreNotHandedOut)
+// What script destroys reaches the process's registry, which these tests empty
+// before and after.
+class ProcessRegistryTest : public testing::Test
+{
+protected:
+	void SetUp() override { *GetConFileRegistry() = ConFileRegistry(); }
+	void TearDown() override { *GetConFileRegistry() = ConFileRegistry(); }
+
+	static ConDialogueList Query(INT Mission)
+	{
+		ConDialogueList List;
+		GetConFileRegistry()->GetConversations(List, Mission, nullptr, nullptr);
+		return List;
+	}
+	static INT Register(const char16_t* Path, const Bytes& Image)
+	{
+		return GetConFileRegistry()->RegisterFile(ToConPath(Path), Image.data(), INT(Image.size()));
+	}
+};
+
+TEST_F(ProcessRegistryTest, DestroyedDialoguesAreNotHandedOut)
 {
 	ASSERT_EQ(Register(u"a", DialoguesFile({1}, {1, 2, 3})), ConStatusOk);
 	ConDialogueList First = Query(1);
@@ -192,6 +212,21 @@ TEST_F(ConFileRegistryTest, DestroyedDialoguesAreNotHandedOut)
 	First[0]->ConditionalDestroy();
 	delete First[2];
 	EXPECT_EQ(Query(1), (ConDialogueList{First[1]}));
+}
+
+TEST_F(ProcessRegistryTest, AnObjectAtTheAddressOfAReleasedDialogueIsNotTakenForIt)
+{
+	// Missions 1 and 2 with one dialogue each: mission 2's dialogue is made after
+	// mission 1's is released, and the allocator may hand it the same address.
+	ASSERT_EQ(Register(u"one", DialoguesFile({1}, {11})), ConStatusOk);
+	ASSERT_EQ(Register(u"two", DialoguesFile({2}, {22})), ConStatusOk);
+	ConDialogueList Mission1 = Query(1);
+	ASSERT_EQ(Mission1.size(), 1u);
+	delete Mission1[0];
+	const ConDialogueList Mission2 = Query(2);
+	ASSERT_EQ(Mission2.size(), 1u);
+	EXPECT_TRUE(Query(1).empty()) << (Mission2[0] == Mission1[0] ? "at the same address" : "at another address");
+	EXPECT_EQ(Query(2), Mission2);
 }
 
 TEST_F(ConFileRegistryTest, AMissionLoadsAtMost255Files)

@@ -199,7 +199,7 @@ TEST(ConObjectReader, NewObjectsBelongToTheSystemObjectWithTheModuleFlags)
 	{
 		EXPECT_EQ(Object->GetOuter(), GSys);
 		EXPECT_EQ(Object->GetFlags(), DWORD(0x04084004));
-		EXPECT_TRUE(UObject::IsValidObject(Object));
+		EXPECT_EQ(UObject::GObjObjects(Object->GetIndex()), Object) << "in the object table";
 	}
 	EXPECT_EQ(Dialogue->GetClass(), UConDialogue::StaticClass());
 	EXPECT_EQ(End->GetClass(), UConEventEnd::StaticClass());

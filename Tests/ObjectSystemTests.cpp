@@ -1,6 +1,7 @@
 // What the module relies on from the object system: new objects start from their
 // class defaults (strings and arrays as copies of their own) before the C++
-// constructor runs, and the object table tells live objects from destroyed ones.
+// constructor runs, destruction shows in an object's flags, and the object table
+// takes a released object's slot again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,18 +41,18 @@ UClass UNamingProbe::PrivateStaticClass(
         FGuid{0, 0, 0, 0}, TEXT("NamingProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
         [](void* Memory) { new ((EInternal*)Memory) UNamingProbe(); }, &UObject::StaticConstructor);
 
-class UValidityProbe : public UObject
+class USlotProbe : public UObject
 {
 public:
 	static UClass PrivateStaticClass;
 	static UClass* StaticClass() { return &PrivateStaticClass; }
-	UValidityProbe() {}
+	USlotProbe() {}
 };
 
-UClass UValidityProbe::PrivateStaticClass(
-        EC_NativeConstructor, sizeof(UValidityProbe), 0, UObject::StaticClass(), UObject::StaticClass(),
-        FGuid{0, 0, 0, 0}, TEXT("ValidityProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
-        [](void* Memory) { new ((EInternal*)Memory) UValidityProbe(); }, &UObject::StaticConstructor);
+UClass USlotProbe::PrivateStaticClass(
+        EC_NativeConstructor, sizeof(USlotProbe), 0, UObject::StaticClass(), UObject::StaticClass(), FGuid{0, 0, 0, 0},
+        TEXT("SlotProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
+        [](void* Memory) { new ((EInternal*)Memory) USlotProbe(); }, &UObject::StaticConstructor);
 
 class ULateBase : public UObject
 {
@@ -124,32 +125,33 @@ TEST(ObjectSystem, NewObjectsStartFromTheirClassDefaults)
 	EXPECT_NE(First->GetFName(), Second->GetFName());
 }
 
-TEST(ObjectSystem, DestroyedObjectsAreNoLongerValid)
+TEST(ObjectSystem, DestructionShowsInTheFlagsAndReleaseEmptiesTheSlot)
 {
 	UDefaultsProbe* Object = ConstructObject<UDefaultsProbe>(UDefaultsProbe::StaticClass());
-	EXPECT_TRUE(UObject::IsValidObject(Object));
-	Object->ConditionalDestroy();
-	EXPECT_FALSE(UObject::IsValidObject(Object));
-	UDefaultsProbe* Freed = ConstructObject<UDefaultsProbe>(UDefaultsProbe::StaticClass());
-	delete Freed;
-	EXPECT_FALSE(UObject::IsValidObject(Freed));
-	EXPECT_FALSE(UObject::IsValidObject(nullptr));
+	EXPECT_FALSE(Object->GetFlags() & RF_Destroyed);
+	EXPECT_TRUE(Object->ConditionalDestroy());
+	EXPECT_TRUE(Object->GetFlags() & RF_Destroyed);
+	EXPECT_FALSE(Object->ConditionalDestroy()) << "destroyed once";
+	const INT Slot = Object->GetIndex();
+	EXPECT_EQ(UObject::GObjObjects(Slot), Object) << "a destroyed object keeps its slot until it is released";
+	delete Object;
+	EXPECT_EQ(UObject::GObjObjects(Slot), nullptr);
 }
 
 TEST(ObjectSystem, AReleasedObjectsSlotIsTakenByTheNextObject)
 {
-	UValidityProbe* First = ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys);
+	USlotProbe* First = ConstructObject<USlotProbe>(USlotProbe::StaticClass(), GSys);
 	const INT Slot = First->GetIndex();
 	delete First;
 	EXPECT_EQ(UObject::GObjObjects(Slot), nullptr);
-	UValidityProbe* Second = ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys);
+	USlotProbe* Second = ConstructObject<USlotProbe>(USlotProbe::StaticClass(), GSys);
 	EXPECT_EQ(Second->GetIndex(), Slot);
 	EXPECT_EQ(UObject::GObjObjects(Slot), Second);
 	// Objects made and released over and over leave the table as long as it was.
-	delete ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys);
+	delete ConstructObject<USlotProbe>(USlotProbe::StaticClass(), GSys);
 	const INT Slots = UObject::GObjObjects.Num();
 	for (int Count = 0; Count < 1000; Count++)
-		delete ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys);
+		delete ConstructObject<USlotProbe>(USlotProbe::StaticClass(), GSys);
 	EXPECT_EQ(UObject::GObjObjects.Num(), Slots);
 	delete Second;
 }
@@ -217,21 +219,16 @@ TEST(ObjectSystem, PropertiesDeclaredAfterObjectsExistAreCopiedIntoLaterOnes)
 	EXPECT_EQ(Second->OwnNumbers(0), 4);
 }
 
-TEST(ObjectSystem, OnlyTheStartOfALiveObjectIsValid)
+TEST(EngineArray, GrowthNearTheLimitAndShrinkingBackStayWithinTheirArithmetic)
 {
-	std::vector<UValidityProbe*> Objects;
-	for (int Count = 0; Count < 600; Count++)
-		Objects.push_back(ConstructObject<UValidityProbe>(UValidityProbe::StaticClass(), GSys));
-	for (UValidityProbe* Object : Objects)
-	{
-		ASSERT_TRUE(UObject::IsValidObject(Object));
-		for (size_t Offset : {size_t(1), alignof(UObject), sizeof(void*) * 2})
-			EXPECT_FALSE(UObject::IsValidObject((const UObject*)((const BYTE*)Object + Offset))) << Offset;
-	}
-	for (size_t Index = 0; Index < Objects.size(); Index += 2)
-		delete Objects[Index];
-	for (size_t Index = 0; Index < Objects.size(); Index++)
-		EXPECT_EQ(UObject::IsValidObject(Objects[Index]), Index % 2 == 1) << "a release leaves its neighbours alone";
-	alignas(UValidityProbe) BYTE OnTheStack[sizeof(UValidityProbe)] = {};
-	EXPECT_FALSE(UObject::IsValidObject((const UObject*)OnTheStack));
+	// 781 million bytes get room for about 1.07 billion, twice which no longer fits
+	// an INT; shrinking back reckons with that room. The elements stay uninitialised,
+	// so the pages are never touched.
+	TArray<BYTE> Bytes;
+	EXPECT_EQ(Bytes.FArray::Add(781000000, 1), 0);
+	EXPECT_EQ(Bytes.Num(), 781000000);
+	EXPECT_GT(Bytes.GetSlack(), 0);
+	Bytes.FArray::Remove(10, Bytes.Num() - 10, 1);
+	EXPECT_EQ(Bytes.Num(), 10);
+	EXPECT_EQ(Bytes.GetSlack(), 0) << "the room is given back";
 }

@@ -126,8 +126,7 @@ void SweepToFailure(UClass* Class, const TCHAR* Name, const std::function<Script
 		        NativeRun<TResult> Run(Class, Name);
 		        bool bRefused = false;
 		        const TResult Result = Run.Call(Args(Run.Script), Refused, bRefused);
-		        if (bRefused)
-			        EXPECT_TRUE(IsFailure(Result)) << appToUtf8(Name) << " " << Refused;
+		        EXPECT_TRUE(!bRefused || IsFailure(Result)) << appToUtf8(Name) << " " << Refused;
 		        return bRefused;
 	        });
 }

@@ -552,21 +552,39 @@ TEST_F(FileManagerTest, WhileAHandleIsOpenOthersMayOnlyRead)
 	Close(Again);
 }
 
-TEST_F(FileManagerTest, FileReadRefusesGrowthThatMemoryCannotSupply)
+TEST_F(FileManagerTest, FileReadAsksTheArrayOnlyForWhatTheFileHolds)
 {
+	struct Case
+	{
+		const char* Name;
+		INT Offset;
+		INT Size;
+		std::string Expected;
+	};
+	// A Size near 780 million once grew the array far enough to overflow its
+	// shrinking arithmetic; an allocator that refuses every block above 1 MiB shows
+	// that no size reaches it.
+	const Case Cases[] = {
+	        {"64 MiB asked of a 10-byte file", 0, 64 << 20, "0123456789"},
+	        {"781 million asked behind what the array holds", 2, 781000000, "ab0123456789"},
+	        {"the largest size that fits with its offset", 1, INT_MAX - 1, "a0123456789"},
+	};
 	WriteText(PathOf("data"), "0123456789");
-	const INT Handle = Open(PathOf("data"), true, false);
-	ASSERT_NE(Handle, 0);
-	TArray<BYTE> Data = BytesOf("abc");
-	FMalloc* Saved = GMalloc;
-	RefusingMalloc Refusing(Saved, 1 << 20);
-	GMalloc = &Refusing;
-	const INT Count = Read(Handle, Data, 0, 64 << 20);
-	GMalloc = Saved;
-	EXPECT_EQ(Count, 0);
-	EXPECT_EQ(TextOf(Data), "abc");
-	EXPECT_EQ(Seek(Handle, 0, 1), 0) << "nothing was read";
-	Close(Handle);
+	for (const Case& Case : Cases)
+	{
+		const INT Handle = Open(PathOf("data"), true, false);
+		ASSERT_NE(Handle, 0);
+		TArray<BYTE> Data = BytesOf("abc");
+		FMalloc* Saved = GMalloc;
+		RefusingMalloc Refusing(Saved, 1 << 20);
+		GMalloc = &Refusing;
+		const INT Count = Read(Handle, Data, Case.Offset, Case.Size);
+		GMalloc = Saved;
+		EXPECT_EQ(Count, 10) << Case.Name;
+		EXPECT_EQ(TextOf(Data), Case.Expected) << Case.Name;
+		EXPECT_EQ(Read(Handle, Data, 0, 5), 0) << Case.Name << ": the file was read to its end";
+		Close(Handle);
+	}
 }
 
 TEST_F(FileManagerTest, FileTimeGivesTheLastWriteTimeOfTheFirstMatch)

@@ -26,10 +26,6 @@ public:
 	// Appends Count uninitialised elements; returns the index of the first.
 	INT Add(INT Count, INT ElementSize);
 	INT AddZeroed(INT ElementSize, INT Count = 1);
-	// Appends Count uninitialised elements, or returns false and leaves the array as it
-	// was when the count is out of range or memory cannot supply the room, for growth
-	// that untrusted sizes ask for.
-	UBOOL TryAdd(INT Count, INT ElementSize);
 	void Insert(INT Index, INT Count, INT ElementSize);
 	void Remove(INT Index, INT Count, INT ElementSize);
 	void Shrink(INT ElementSize);

@@ -144,9 +144,6 @@ public:
 	static UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name);
 	static UPackage* CreatePackage(UObject* InOuter, const TCHAR* PackageName);
 	static UPackage* GetTransientPackage();
-	// True while Object is a live object of the object table: never dereferences a
-	// pointer that is not one, so destroyed and freed objects are told apart safely.
-	static UBOOL IsValidObject(const UObject* Object);
 	// Builds the transient package and the system object; the launcher calls it once.
 	static void StaticInit();
 	// Every object by its index; the slot of a released object is null until a

@@ -55,14 +55,18 @@ public:
 private:
 	static void Keep(FArray& Table)
 	{
-		static void* volatile Kept[2]; // volatile: the stores must stay, although nothing reads them
-		static INT Count = 0;
 		FProcessTables& Open = static_cast<FProcessTables&>(Table);
-		Kept[Count++] = Open.Data;
+		KeptTables[KeptCount++] = Open.Data;
 		Open.Data = nullptr;
 		Open.ArrayNum = Open.ArrayMax = 0;
 	}
+
+	// Volatile: the stores must stay, although nothing reads them.
+	static void* volatile KeptTables[2];
+	static INT KeptCount;
 };
+void* volatile FProcessTables::KeptTables[2];
+INT FProcessTables::KeptCount = 0;
 static FProcessTables GProcessTables;
 USystem* GSys = nullptr;
 

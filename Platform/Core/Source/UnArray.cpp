@@ -33,6 +33,16 @@ void FArray::Empty(INT ElementSize, INT Slack)
 	}
 }
 
+// The room an array of NewNum elements gets, with slack so that repeated appends
+// stay linear; never more elements than bytes fit in an INT. All growth of every
+// array is reckoned here, in 64 bits.
+static INT GrownMax(INT NewNum, INT ElementSize)
+{
+	const SQWORD Limit = INT_MAX / ElementSize;
+	const SQWORD WithSlack = SQWORD(NewNum) + 3 * SQWORD(NewNum) / 8 + 32;
+	return INT(WithSlack < Limit ? WithSlack : (NewNum <= Limit ? Limit : NewNum));
+}
+
 INT FArray::Add(INT Count, INT ElementSize)
 {
 	if (Count < 0 || Count > INT_MAX - ArrayNum)
@@ -41,40 +51,10 @@ INT FArray::Add(INT Count, INT ElementSize)
 	ArrayNum += Count;
 	if (ArrayNum > ArrayMax)
 	{
-		SQWORD NewMax = SQWORD(ArrayNum) + 3 * SQWORD(ArrayNum) / 8 + 32;
-		SQWORD Limit = INT_MAX / ElementSize;
-		ArrayMax = INT(NewMax < Limit ? NewMax : (ArrayNum <= Limit ? Limit : ArrayNum));
+		ArrayMax = GrownMax(ArrayNum, ElementSize);
 		Realloc(ElementSize);
 	}
 	return Index;
-}
-
-UBOOL FArray::TryAdd(INT Count, INT ElementSize)
-{
-	if (Count < 0 || Count > INT_MAX - ArrayNum || SQWORD(ArrayNum + Count) * ElementSize > INT_MAX)
-		return 0;
-	const INT NewNum = ArrayNum + Count;
-	if (NewNum > ArrayMax)
-	{
-		// The slack of Add first, so that repeated appends stay linear; then exactly the
-		// room asked for, which may still fit where the slack does not.
-		const SQWORD Limit = INT_MAX / ElementSize;
-		const SQWORD WithSlack = SQWORD(NewNum) + 3 * SQWORD(NewNum) / 8 + 32;
-		const INT Wanted = INT(WithSlack < Limit ? WithSlack : Limit);
-		void* NewData = appRealloc(Data, DWORD(SQWORD(Wanted) * ElementSize), TEXT("FArray"));
-		INT NewMax = Wanted;
-		if (!NewData && Wanted != NewNum)
-		{
-			NewData = appRealloc(Data, DWORD(SQWORD(NewNum) * ElementSize), TEXT("FArray"));
-			NewMax = NewNum;
-		}
-		if (!NewData)
-			return 0;
-		Data = NewData;
-		ArrayMax = NewMax;
-	}
-	ArrayNum = NewNum;
-	return 1;
 }
 
 INT FArray::AddZeroed(INT ElementSize, INT Count)
@@ -105,9 +85,10 @@ void FArray::Remove(INT Index, INT Count, INT ElementSize)
 	        size_t(ArrayNum - Index - Count) * ElementSize);
 	ArrayNum -= Count;
 	// Give memory back only when much of it is unused, so that a shrinking array
-	// does not reallocate on every removal.
-	if ((3 * ArrayNum < 2 * ArrayMax || SQWORD(ArrayMax - ArrayNum) * ElementSize >= 16384) &&
-	        (ArrayMax - ArrayNum > 64 || ArrayNum == 0))
+	// does not reallocate on every removal. Reckoned in 64 bits, as growth is.
+	const SQWORD Unused = SQWORD(ArrayMax) - ArrayNum;
+	if ((3 * SQWORD(ArrayNum) < 2 * SQWORD(ArrayMax) || Unused * ElementSize >= 16384) &&
+	        (Unused > 64 || ArrayNum == 0))
 	{
 		ArrayMax = ArrayNum;
 		Realloc(ElementSize);

@@ -9,88 +9,8 @@
 #include <string>
 #include <vector>
 
-// The addresses of live objects: an open-addressing set (linear probing, removed
-// slots marked), so that adding or removing an object allocates nothing and
-// touches one or two cache lines.
-class FObjectAddressSet
-{
-public:
-	void insert(const UObject* Object)
-	{
-		// At three quarters in use: twice the size when over a quarter is live, else
-		// the same size without the removed slots.
-		if ((Used + 1) * 4 > Slots.size() * 3)
-			Rehash(Count * 4 >= Slots.size() ? Slots.size() * 2 : Slots.size());
-		size_t Free = SIZE_MAX;
-		size_t Slot = Find(Object, &Free);
-		if (Slots[Slot] == Object)
-			return;
-		if (Free == SIZE_MAX)
-		{
-			Free = Slot;
-			Used++;
-		}
-		Slots[Free] = Object;
-		Count++;
-	}
-	void erase(const UObject* Object)
-	{
-		if (Slots.empty())
-			return;
-		size_t Slot = Find(Object, nullptr);
-		if (Slots[Slot] != Object)
-			return;
-		Slots[Slot] = Removed();
-		Count--;
-	}
-	size_t count(const UObject* Object) const { return !Slots.empty() && Slots[Find(Object, nullptr)] == Object; }
-
-private:
-	static const UObject* Removed() { return (const UObject*)1; }
-	size_t Home(const UObject* Object) const
-	{
-		// Objects made one after another lie close in memory and land in nearby
-		// slots, which keeps a run of constructions in few cache lines; the high
-		// bits fold in so that objects far apart spread out.
-		size_t Hash = size_t(uintptr_t(Object) >> 4);
-		return (Hash ^ (Hash >> 20)) & (Slots.size() - 1);
-	}
-	// The slot that holds Object, or the empty slot that ends its probe; the first
-	// removed slot on the way goes to FirstRemoved.
-	size_t Find(const UObject* Object, size_t* FirstRemoved) const
-	{
-		for (size_t Slot = Home(Object);; Slot = (Slot + 1) & (Slots.size() - 1))
-		{
-			const UObject* Held = Slots[Slot];
-			if (Held == Object || !Held)
-				return Slot;
-			if (Held == Removed() && FirstRemoved && *FirstRemoved == SIZE_MAX)
-				*FirstRemoved = Slot;
-		}
-	}
-	void Rehash(size_t Size)
-	{
-		std::vector<const UObject*> Old(Size < 16 ? 16 : Size, nullptr);
-		Old.swap(Slots);
-		Count = Used = 0;
-		for (const UObject* Object : Old)
-			if (Object && Object != Removed())
-				insert(Object);
-	}
-
-	std::vector<const UObject*> Slots; // a power of two in size; null is empty
-	size_t Count = 0;                  // live addresses
-	size_t Used = 0;                   // slots that are not empty: live or removed
-};
-
-// Built on first use and never freed: objects are unregistered from them while
-// the process exits, after ordinary globals may be gone.
-static FObjectAddressSet& LiveObjects()
-{
-	static auto* Set = new FObjectAddressSet;
-	return *Set;
-}
-
+// Built on first use and never freed: they are read while the process exits, after
+// ordinary globals may be gone.
 static std::vector<UProperty*>& AllProperties()
 {
 	static auto* List = new std::vector<UProperty*>;
@@ -121,7 +41,6 @@ UObject::~UObject()
 		GObjObjects(Index) = nullptr;
 		GObjAvailable.AddItem(Index);
 	}
-	LiveObjects().erase(this);
 }
 
 void UObject::AddToObjectTable()
@@ -136,12 +55,10 @@ void UObject::AddToObjectTable()
 		{
 			Index = Free;
 			GObjObjects(Index) = this;
-			LiveObjects().insert(this);
 			return;
 		}
 	}
 	Index = GObjObjects.AddItem(this);
-	LiveObjects().insert(this);
 }
 
 void* UObject::operator new(size_t Size, UObject* Outer, FName Name, DWORD SetFlags)
@@ -210,11 +127,6 @@ UFunction* UObject::FindFunctionChecked(FName InName) const
 void UObject::NetDirty(UProperty* Property)
 {
 	NetDirtyCount++;
-}
-
-UBOOL UObject::IsValidObject(const UObject* Object)
-{
-	return Object && LiveObjects().count(Object) && !(Object->ObjectFlags & RF_Destroyed);
 }
 
 // Everything of the header but the object-table slot.

@@ -1,0 +1,155 @@
+// The module builds against the real engine and Windows only if it calls nothing
+// that exists in our stand-ins alone. Every symbol that the shared module leaves
+// undefined and a stand-in library defines must be one of the engine and platform
+// operations that the package relies on, listed here with where they come from; a
+// new call outside the list fails until it is shown to be one of them. What no
+// stand-in defines comes from the language's run-time.
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace
+{
+// By name, without parameters. Class pattern members count through the classes the
+// module derives from (their constructors, destructors, virtual tables, type
+// information and the operations the pattern calls).
+const std::set<std::string> EngineAndPlatformOperations = {
+        // Core: allocator, log and fatal error device, the engine's own array
+        // bounds check, names and the name table.
+        "GMalloc",
+        "GLog",
+        "GError",
+        "FOutputDevice::Logf",
+        "appErrorf",
+        "FName::FName",
+        "FName::Names",
+        "FName::operator*",
+        // Core: dynamic arrays and strings (Empty, Add, Num, SetSize, element access).
+        "FArray::Add",
+        "FArray::AddZeroed",
+        "FArray::Empty",
+        "FArray::Remove",
+        "FString::FString",
+        "FString::operator=",
+        // Core: the script frame, the property address and the dirty mark of out parameters.
+        "FFrame::Step",
+        "GPropAddr",
+        "GPropObject",
+        "GProperty",
+        "UObject::NetDirty",
+        // Core: class and native registration, object construction and the class pattern.
+        "GRegisterNative",
+        "UClass::UClass",
+        "UClass::~UClass",
+        "UObject::PrivateStaticClass",
+        "UObject::StaticAllocateObject",
+        "UObject::StaticConstructObject",
+        "UObject::GetTransientPackage",
+        "UStruct::IsChildOf",
+        "UObject::ConditionalDestroy",
+        "UObject::Destroy",
+        "UObject::ProcessEvent",
+        "UObject::operator delete",
+        "UObject::~UObject",
+        "GSys",
+        "typeinfo for UObject",
+        // Core: the engine's file manager.
+        "GFileManager",
+        // Engine: the game engine that UHalvrinGameEngine derives from.
+        "UEngine::StaticConstructor",
+        "UGameEngine::Init",
+        "UGameEngine::Exec",
+        "UGameEngine::PrivateStaticClass",
+        "vtable for UEngine",
+        "typeinfo for UGameEngine",
+        // Windows kernel: files, searches, attributes, module paths, environment, time.
+        "CreateFileW",
+        "GetFileSize",
+        "ReadFile",
+        "WriteFile",
+        "SetFilePointer",
+        "CloseHandle",
+        "FindFirstFileW",
+        "FindClose",
+        "GetFileAttributesW",
+        "GetModuleFileNameW",
+        "GetModuleHandleW",
+        "GetEnvironmentVariableW",
+        "GetLocalTime",
+        "GetCurrentProcessId",
+        "FileTimeToLocalFileTime",
+        "LocalFileTimeToFileTime",
+        "FileTimeToSystemTime",
+        "MultiByteToWideChar",
+        "lstrcmpiW",
+        "lstrlenA",
+        // Windows user interface library and OLE Automation.
+        "wsprintfA",
+        "CharLowerBuffW",
+        "VariantTimeToSystemTime",
+};
+
+// A symbol as this list names it: demangled, without its parameter list and
+// without the thunk that leads to it.
+std::string PlainName(const std::string& Mangled)
+{
+	int Status = 0;
+	char* Demangled = abi::__cxa_demangle(Mangled.c_str(), nullptr, nullptr, &Status);
+	std::string Name = Status == 0 && Demangled ? Demangled : Mangled;
+	std::free(Demangled);
+	const std::string Thunk = "non-virtual thunk to ";
+	if (Name.compare(0, Thunk.size(), Thunk) == 0)
+		Name = Name.substr(Thunk.size());
+	const size_t Parameters = Name.find('(');
+	if (Parameters != std::string::npos && Parameters > 0)
+		Name = Name.substr(0, Parameters);
+	return Name;
+}
+
+// The dynamic symbols of Path of one kind, as nm lists them: the name is the last
+// field of each line.
+std::set<std::string> DynamicSymbols(const std::string& Path, const char* Kind)
+{
+	std::set<std::string> Names;
+	const std::string Command = "nm -D " + std::string(Kind) + " '" + Path + "' 2>/dev/null";
+	FILE* Pipe = popen(Command.c_str(), "r");
+	if (!Pipe)
+		return Names;
+	char Line[4096];
+	while (std::fgets(Line, sizeof(Line), Pipe))
+	{
+		std::istringstream Fields(Line);
+		std::string Field, Last;
+		while (Fields >> Field)
+			Last = Field;
+		if (!Last.empty())
+			Names.insert(PlainName(Last.substr(0, Last.find('@'))));
+	}
+	pclose(Pipe);
+	return Names;
+}
+} // namespace
+
+TEST(ModuleSymbols, TheModuleCallsOnlyEngineAndPlatformOperations)
+{
+	const std::filesystem::path Folder = std::filesystem::path(MODULE_PATH).parent_path();
+	std::set<std::string> StandIns;
+	for (const char* Library : {"libCore.so", "libEngine.so", "libWindows.so"})
+		for (const std::string& Name : DynamicSymbols((Folder / Library).string(), "--defined-only"))
+			StandIns.insert(Name);
+	ASSERT_TRUE(StandIns.count("GMalloc")) << "nm lists the stand-ins' symbols";
+	const std::set<std::string> Undefined = DynamicSymbols(MODULE_PATH, "--undefined-only");
+	ASSERT_TRUE(Undefined.count("CreateFileW")) << "nm lists the module's undefined symbols";
+	for (const std::string& Name : Undefined)
+	{
+		EXPECT_TRUE(!StandIns.count(Name) || EngineAndPlatformOperations.count(Name))
+		        << Name << " exists in the stand-ins only; the module must do this with the operations listed";
+	}
+}
