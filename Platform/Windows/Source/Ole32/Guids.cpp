@@ -1,5 +1,8 @@
-// Interface ids of the stream interfaces.
+// Interface ids of COM's root interface and of the stream interfaces. They live with COM,
+// so that the kernel library exports no data of its own.
 #include "objidl.h"
+
+extern "C" const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 extern "C" const IID IID_ISequentialStream = {
         0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
