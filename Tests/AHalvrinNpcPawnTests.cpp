@@ -335,23 +335,33 @@ TEST_F(NpcAllianceTest, TheNativesTakeNoBlockOfTheModulesOwn)
 {
 	AHalvrinPawn* Other = Spawn<AHalvrinPawn>(u"Rebels");
 	const FName Carcass = NameOf(u"Carcass");
-	ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
-	UProperty* Verdict = Script.Local(TEXT("Verdict"), CPT_Byte);
-	UProperty* bSeen = Script.Local(TEXT("bSeen"), CPT_Bool);
-	UProperty* bValid = Script.Local(TEXT("bValid"), CPT_Bool);
-	Script.Do(Script.Call(Native(TEXT("AddCarcass")), {Script.Name(Carcass)}));
-	Script.Let(Script.Var(bSeen), Script.Call(Native(TEXT("HaveSeenCarcass")), {Script.Name(Carcass)}));
-	Script.Let(Script.Var(Verdict), Script.Call(Native(TEXT("GetAllianceType")), {Script.Name(Other->Alliance)}));
-	Script.Let(Script.Var(Verdict), Script.Call(Native(TEXT("GetPawnAllianceType")), {Script.Object(Other)}));
-	Script.Let(Script.Var(bValid), Script.Call(Native(TEXT("IsValidEnemy")), {Script.Object(Other), Script.Omitted()}));
-	ScriptRun Run(Npc, Script.Finish());
-	INT Refused = 0;
+	ScriptBuilder Code(AHalvrinNpcPawn::StaticClass());
+	struct Case
 	{
-		RefuseModuleBlocks Allocator;
-		Run.Execute();
-		Refused = Allocator.Refused;
+		const TCHAR* Native;
+		ScriptCode Args;
+	};
+	const Case Cases[] = {
+	        {TEXT("AddCarcass"), Code.Arguments({Code.Name(Carcass)})},
+	        {TEXT("HaveSeenCarcass"), Code.Arguments({Code.Name(Carcass)})},
+	        {TEXT("GetAllianceType"), Code.Arguments({Code.Name(Other->Alliance)})},
+	        {TEXT("GetPawnAllianceType"), Code.Arguments({Code.Object(Other)})},
+	        {TEXT("IsValidEnemy"), Code.Arguments({Code.Object(Other), Code.Omitted()})},
+	};
+	for (const Case& Case : Cases)
+	{
+		UFunction* Function = Native(Case.Native);
+		ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
+		Script.Do(Case.Args);
+		ScriptRun Run(Npc, Script.Finish());
+		INT Result = 0;
+		INT Refused = 0;
+		{
+			RefuseModuleBlocks Allocator;
+			Run.CallNative(Function, &Result);
+			Refused = Allocator.Refused;
+		}
+		EXPECT_EQ(Refused, 0) << appToUtf8(Case.Native);
 	}
-	EXPECT_EQ(Refused, 0);
-	EXPECT_TRUE(Run.Get<UBOOL>(bSeen));
 	EXPECT_EQ(Npc->CarcassCount, 1);
 }

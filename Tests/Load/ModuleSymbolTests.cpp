@@ -69,6 +69,15 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "UGameEngine::PrivateStaticClass",
         "vtable for UEngine",
         "typeinfo for UGameEngine",
+        // Engine: the pawn the package's pawns derive from, the engine's actor tick the
+        // NPC's tick hands over to, class tests and script events looked up by name.
+        "APawn::PrivateStaticClass",
+        "APawn::physFlying",
+        "AActor::Tick",
+        "vtable for AActor",
+        "typeinfo for APawn",
+        "UObject::IsA",
+        "UObject::FindFunctionChecked",
         // Windows kernel: files, searches, attributes, module paths, environment, time.
         "CreateFileW",
         "GetFileSize",
