@@ -28,13 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 	{
 		// A registry of its own per input, so that every input loads its missions.
 		ConFileRegistry Registry;
-		if (Registry.RegisterFile(ConPath(u"fuzz.con"), Data, INT(Size)) == ConStatusOk)
-			for (const auto& Entry : Registry.files)
-				for (INT Mission : Entry.second->missions)
-				{
-					ConDialogueList Dialogs;
-					Registry.GetConversations(Dialogs, Mission, nullptr, nullptr);
-				}
+		UConFileHeader* Header = nullptr;
+		ConFile Missions(ConPath(u"missions"), Data, INT(Size));
+		if (Registry.RegisterFile(ConPath(u"fuzz.con"), Data, INT(Size)) == ConStatusOk &&
+		        Missions.ReadHeader(Header) == ConStatusOk)
+			for (INT Mission : Header->Missions)
+			{
+				ConDialogueList Dialogs;
+				Registry.GetConversations(Dialogs, Mission, nullptr, nullptr);
+			}
 	}
 	// The objects of one input are freed before the next, so that a long run does
 	// not pile them up; their slots are taken again by the next input's.

@@ -36,7 +36,11 @@ public:
 	// Appends a new object for every complete dialogue record. 0, 1 or 103.
 	INT ReadDialogs(ConDialogueList& List);
 	const ConPath& GetPath() const { return path; }
+	INT GetDialogTableOffset() const { return dialogTableOffset; }
+	// The file's version once its header is read.
+	INT GetVersion() const { return reader.version; }
 
+private:
 	ConPath path;           // as registered; the registry's log line prints it
 	const BYTE* data;       // the holder's copy of the image, which outlives this file
 	INT size;               // bytes in the image

@@ -24,6 +24,9 @@ public:
 	ConFileHolder(const ConFileHolder&) = delete;
 	ConFileHolder& operator=(const ConFileHolder&) = delete;
 
+private:
+	friend class ConFileRegistry;
+
 	ByteBuffer bytes;         // the registry's own copy of the image
 	ConFile file;             // over bytes, which are destroyed after it
 	UConFileHeader* header;   // read at registration; the engine's object
@@ -47,12 +50,12 @@ public:
 	// destructor calls it on the process's registry.
 	void ForgetDialogue(const UConDialogue* Dialogue);
 
-	typedef std::shared_ptr<ConFileHolder> HolderHandle;
-	TModuleMap<ConPath, HolderHandle> files;
-	TModuleMap<INT, ConDialogueList> dialogsByMission;
-
 private:
 	void LoadMission(ConDialogueList& Cache, INT Mission);
+
+	typedef std::shared_ptr<ConFileHolder> HolderHandle;
+	TModuleMap<ConPath, HolderHandle> files;           // every registered file by its path
+	TModuleMap<INT, ConDialogueList> dialogsByMission; // each queried mission's dialogues, in load order
 };
 
 // Mission's low byte, then the file number (FileIndex + 1), then Id's low 16 bits.

@@ -5,13 +5,20 @@
 // error "RawReader EOF".
 #pragma once
 
+#include <cassert>
+
 #include "Core.h"
 #include "ModuleLimits.h"
 
 class RawReader
 {
 public:
-	RawReader(const BYTE* InBegin, const BYTE* InEnd) : Begin(InBegin), End(InEnd), Cursor(InBegin) {}
+	RawReader(const BYTE* InBegin, const BYTE* InEnd) : Begin(InBegin), End(InEnd), Cursor(InBegin)
+	{
+		// Every bound below rests on this: an end before the beginning would make the
+		// bytes left wrap to about 4 GiB.
+		assert(InBegin <= InEnd && "a reader's image ends at or after its beginning");
+	}
 
 	INT Tell() const { return INT(Cursor - Begin); }
 	// A negative position is a huge unsigned count and fails like any other.

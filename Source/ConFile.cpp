@@ -6,8 +6,10 @@
 
 static const char ConSignature[ConSignatureCheckedSize + 1] = "Halvrin Conversation File";
 
+// A negative size is refused here, where it enters: the image is then empty and
+// reads as one that ends at once.
 ConFile::ConFile(const ConPath& Path, const BYTE* Data, INT Size)
-    : path(Path), data(Data), size(Size), dialogTableOffset(0)
+    : path(Path), data(Data), size(Size > 0 ? Size : 0), dialogTableOffset(0)
 {
 }
 

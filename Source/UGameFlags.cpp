@@ -30,17 +30,10 @@ GameFlagMap& GetGameFlagMap()
 
 FFlag::FFlag() : Value(0), Expiration(0) {}
 
-FFlag::FFlag(const FFlag& Other) : Id(Other.Id), Value(Other.Value), Expiration(Other.Expiration) {}
-
-FFlag& FFlag::operator=(const FFlag& Other)
-{
-	Id = Other.Id;
-	Value = Other.Value;
-	Expiration = Other.Expiration;
-	return *this;
-}
-
-FFlag::~FFlag() {}
+// Out of line, so that the module exports them; each copies all three fields.
+FFlag::FFlag(const FFlag& Other) = default;
+FFlag& FFlag::operator=(const FFlag& Other) = default;
+FFlag::~FFlag() = default;
 
 // Keys.
 

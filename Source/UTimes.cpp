@@ -4,31 +4,10 @@
 #include "NativeCalls.h"
 #include "Windows.h"
 
-FFileTime& FFileTime::operator=(const FFileTime& Other)
-{
-	Low = Other.Low;
-	High = Other.High;
-	return *this;
-}
-
-FOleTime& FOleTime::operator=(const FOleTime& Other)
-{
-	Date = Other.Date;
-	return *this;
-}
-
-FSystemTime& FSystemTime::operator=(const FSystemTime& Other)
-{
-	Year = Other.Year;
-	Month = Other.Month;
-	DayOfWeek = Other.DayOfWeek;
-	Day = Other.Day;
-	Hour = Other.Hour;
-	Minute = Other.Minute;
-	Second = Other.Second;
-	Milliseconds = Other.Milliseconds;
-	return *this;
-}
+// Out of line, so that the module exports them; each copies every field.
+FFileTime& FFileTime::operator=(const FFileTime& Other) = default;
+FOleTime& FOleTime::operator=(const FOleTime& Other) = default;
+FSystemTime& FSystemTime::operator=(const FSystemTime& Other) = default;
 
 // The halves keep their 32 bits both ways; a signed view may show them negative.
 FFileTime::FFileTime(const FILETIME& Time) : Low(INT(Time.dwLowDateTime)), High(INT(Time.dwHighDateTime)) {}

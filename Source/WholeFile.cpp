@@ -1,6 +1,7 @@
 // Whole-file read and write through the kernel's file functions.
 #include "WholeFile.h"
 
+#include "ModuleLimits.h"
 #include "NativeCalls.h"
 #include "Windows.h"
 
@@ -11,10 +12,11 @@ INT ReadWholeFile(const TCHAR* Path, ByteBuffer& Buffer)
 	if (File == INVALID_HANDLE_VALUE)
 		return -1;
 	// The size query gives the low 32 bits; a file of 4 GiB or more is refused as a
-	// failed read rather than read in part.
+	// failed read rather than read in part, and so is one larger than the callers can
+	// count or the buffer can hold, before anything is read or allocated.
 	DWORD High = 0;
 	DWORD Size = GetFileSize(File, &High);
-	if (Size == INVALID_FILE_SIZE || High != 0)
+	if (Size == INVALID_FILE_SIZE || High != 0 || Size > DWORD(MaxWholeFileSize) || Size > Buffer.max_size())
 	{
 		CloseHandle(File);
 		Buffer.clear();

@@ -54,6 +54,23 @@ TEST(ConFile, HeaderStatusCodes)
 	}
 }
 
+TEST(ConFile, ANegativeSizeIsAnEmptyImage)
+{
+	// A whole file behind the pointer: a size taken as about 4 GiB would read it, and
+	// past its end.
+	const Bytes Good = DialoguesFile({3}, {1});
+	for (INT Size : {-1, -26, INT(0x80000000)})
+	{
+		ConFile File(ToConPath(u"f"), Good.data(), Size);
+		UConFileHeader* Header = nullptr;
+		EXPECT_EQ(File.ReadHeader(Header), ConStatusReaderError) << Size;
+		EXPECT_EQ(Header, nullptr) << Size;
+		ConDialogueList Dialogs;
+		EXPECT_EQ(File.ReadDialogs(Dialogs), ConStatusReaderError) << Size;
+		EXPECT_TRUE(Dialogs.empty()) << Size;
+	}
+}
+
 TEST(ConFile, HeaderRecordFieldsAndTheTableOffset)
 {
 	ConFileWriter Writer;
@@ -63,13 +80,13 @@ TEST(ConFile, HeaderRecordFieldsAndTheTableOffset)
 	UConFileHeader* Header = nullptr;
 	ASSERT_EQ(File.ReadHeader(Header), ConStatusOk);
 	EXPECT_EQ(Header->Version, 27);
-	EXPECT_EQ(File.reader.version, 27);
+	EXPECT_EQ(File.GetVersion(), 27);
 	EXPECT_EQ(Header->Value2, 0x0102030405060708ull);
 	EXPECT_EQ(Header->Value4, 9u);
 	EXPECT_EQ(TextOf(Header->Text3) + TextOf(Header->Text5) + TextOf(Header->Text6) + TextOf(Header->Text7),
 	        u"threefivesixseven");
 	EXPECT_EQ(std::vector<INT>(Header->Missions.begin(), Header->Missions.end()), (std::vector<INT>{3, -1, 3}));
-	EXPECT_EQ(File.dialogTableOffset, INT(Writer.Size()) - 4);
+	EXPECT_EQ(File.GetDialogTableOffset(), INT(Writer.Size()) - 4);
 	ConDialogueList Dialogs;
 	EXPECT_EQ(File.ReadDialogs(Dialogs), ConStatusOk);
 	EXPECT_TRUE(Dialogs.empty());

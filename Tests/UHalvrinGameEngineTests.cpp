@@ -1,6 +1,8 @@
 // The game engine records itself at Init; GetEngine hands it to script.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
 #include "UHalvrinGameEngine.h"
@@ -28,8 +30,15 @@ class UHalvrinGameEngineTest : public testing::Test
 {
 protected:
 	void SetUp() override { GEngineInstance = nullptr; }
-	void TearDown() override { GEngineInstance = nullptr; }
+	void TearDown() override
+	{
+		GEngineInstance = nullptr;
+		GGameEngineInitObserver = nullptr;
+	}
 };
+
+// What GEngineInstance held while the engine's own Init ran, one entry per run.
+static std::vector<UObject*> GSeenDuringInit;
 
 TEST_F(UHalvrinGameEngineTest, GetEngineIsNoneBeforeInit)
 {
@@ -40,9 +49,15 @@ TEST_F(UHalvrinGameEngineTest, InitRunsTheGameEngineFirstThenRecordsItself)
 {
 	UHalvrinGameEngine* Engine = NewEngine();
 	UEngine* AsEngine = Engine;
+	GSeenDuringInit.clear();
+	GGameEngineInitObserver = [](UGameEngine*)
+	{
+		GSeenDuringInit.push_back(GEngineInstance);
+	};
 	AsEngine->Init();
 	EXPECT_EQ(Engine->InitCount, 1);
 	EXPECT_TRUE(Engine->bInitialized);
+	EXPECT_EQ(GSeenDuringInit, (std::vector<UObject*>{nullptr})) << "recorded only after the base Init";
 	EXPECT_EQ(GEngineInstance, Engine);
 	UObject* Default = UHalvrinGameEngine::StaticClass()->GetDefaultObject();
 	for (UObject* Target : {(UObject*)Engine, (UObject*)NewEngine(), Default})
@@ -53,8 +68,14 @@ TEST_F(UHalvrinGameEngineTest, LaterInitReplacesTheEngine)
 {
 	UHalvrinGameEngine* First = NewEngine();
 	UHalvrinGameEngine* Second = NewEngine();
+	GSeenDuringInit.clear();
+	GGameEngineInitObserver = [](UGameEngine*)
+	{
+		GSeenDuringInit.push_back(GEngineInstance);
+	};
 	First->Init();
 	Second->Init();
+	EXPECT_EQ(GSeenDuringInit, (std::vector<UObject*>{nullptr, First}));
 	EXPECT_EQ(GetEngineThroughScript(First), Second);
 }
 

@@ -11,6 +11,27 @@
 #include "Windows.h"
 #include "WholeFile.h"
 
+// Refuses every block above Limit bytes, as an allocator out of memory does.
+class RefusingLargeBlocks : public FMalloc
+{
+public:
+	RefusingLargeBlocks(FMalloc* InInner, DWORD InLimit) : Inner(InInner), Limit(InLimit) {}
+	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Count > Limit ? nullptr : Inner->Malloc(Count, Tag); }
+	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
+	{
+		return Count > Limit ? nullptr : Inner->Realloc(Original, Count, Tag);
+	}
+	void Free(void* Original) override { Inner->Free(Original); }
+	void DumpAllocs() override {}
+	void HeapCheck() override {}
+	void Init() override {}
+	void Exit() override {}
+
+private:
+	FMalloc* Inner;
+	DWORD Limit;
+};
+
 class WholeFileTest : public ScratchFolderTest
 {
 protected:
@@ -49,13 +70,32 @@ TEST_F(WholeFileTest, MissingFileLeavesTheBufferAsItWas)
 	EXPECT_EQ(Buffer, (ByteBuffer{1, 2, 3}));
 }
 
-TEST_F(WholeFileTest, FileOfFourGibibytesIsRefusedAsAFailedRead)
+TEST_F(WholeFileTest, FileTooLargeForItsCallersIsRefusedBeforeItIsRead)
 {
-	std::string Path = PathOf("huge");
-	Write(Path, "");
-	ASSERT_EQ(truncate(Path.c_str(), 0x100000001LL), 0);
+	// Sparse files: refusing them reads nothing and asks for no memory. From 2 GiB a
+	// size no longer fits the callers' INT counts; from 4 GiB not the size query either.
+	for (long long Size : {0x80000000LL, 0xC0000000LL, 0x100000001LL})
+	{
+		std::string Path = PathOf("huge");
+		Write(Path, "");
+		ASSERT_EQ(truncate(Path.c_str(), Size), 0);
+		ByteBuffer Buffer{1};
+		EXPECT_EQ(ReadWholeFile(*Wide(Path), Buffer), -2) << Size;
+		EXPECT_TRUE(Buffer.empty()) << Size;
+	}
+}
+
+TEST_F(WholeFileTest, MemoryThatCannotHoldTheFileFailsTheRead)
+{
+	std::string Path = PathOf("data");
+	Write(Path, std::string(64 << 10, 'x'));
 	ByteBuffer Buffer{1};
-	EXPECT_EQ(ReadWholeFile(*Wide(Path), Buffer), -2);
+	FMalloc* Saved = GMalloc;
+	RefusingLargeBlocks Refusing(Saved, 1 << 10);
+	GMalloc = &Refusing;
+	const INT Result = ReadWholeFile(*Wide(Path), Buffer);
+	GMalloc = Saved;
+	EXPECT_EQ(Result, -2);
 	EXPECT_TRUE(Buffer.empty());
 }
 

@@ -16,6 +16,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -304,6 +306,65 @@ TEST_F(WindowsFiles, OpenFailuresNameTheirCause)
 		EXPECT_EQ(Open(Case.Path, Read, ShareRead, Case.Disposition), INVALID_HANDLE_VALUE);
 		EXPECT_EQ(GetLastError(), Case.ExpectedError);
 	}
+}
+
+// Each open runs in a child of its own with an alarm, so that one that waits ends
+// as a failure instead of holding the test up: Windows answers these at once.
+TEST_F(WindowsFiles, NamedPipesAreRefusedWithoutWaiting)
+{
+	const std::string Pipe = PathOf("pipe");
+	ASSERT_EQ(mkfifo(Pipe.c_str(), 0600), 0);
+	struct Case
+	{
+		const char* Name;
+		DWORD Access;
+		DWORD Disposition;
+	};
+	const Case Cases[] = {
+	        {"read, as a file is registered", Read, OPEN_EXISTING},
+	        {"read and write, as a script handle is opened", Read | Write, OPEN_ALWAYS},
+	        {"write alone, as the allocation log is opened", Write, OPEN_ALWAYS},
+	        {"created only when missing", Write, CREATE_NEW},
+	};
+	for (const Case& Case : Cases)
+	{
+		EXPECT_EXIT(
+		        {
+			        alarm(10);
+			        const HANDLE File = Open(Pipe, Case.Access, ShareRead, Case.Disposition);
+			        const DWORD Error = GetLastError();
+			        const DWORD Expected = Case.Disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED;
+			        std::_Exit(File == INVALID_HANDLE_VALUE && Error == Expected ? 0 : 1);
+		        },
+		        testing::ExitedWithCode(0), "")
+		        << Case.Name;
+	}
+}
+
+TEST_F(WindowsFiles, AWholeFileLockOfAnotherProgramIsASharingViolationAtOnce)
+{
+	const std::string Path = PathOf("locked.txt");
+	std::ofstream(Path) << "held";
+	// As `flock -x` holds it: a lock on the whole file through a descriptor of its own.
+	const int Holder = open(Path.c_str(), O_RDONLY);
+	ASSERT_GE(Holder, 0);
+	ASSERT_EQ(flock(Holder, LOCK_EX), 0);
+	for (DWORD Access : {Read, Write})
+	{
+		EXPECT_EXIT(
+		        {
+			        alarm(10);
+			        const HANDLE File = Open(Path, Access, ShareRead | ShareWrite, OPEN_EXISTING);
+			        std::_Exit(File == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION ? 0 : 1);
+		        },
+		        testing::ExitedWithCode(0), "")
+		        << Access;
+	}
+	flock(Holder, LOCK_UN);
+	close(Holder);
+	const HANDLE File = Open(Path, Read, ShareRead, OPEN_EXISTING);
+	EXPECT_NE(File, INVALID_HANDLE_VALUE) << "once the lock is gone the file opens";
+	CloseHandle(File);
 }
 
 TEST_F(WindowsFiles, BackslashesSeparateDirectories)

@@ -26,6 +26,11 @@ public:
 	BYTE GameState[GameStateSize];
 };
 
+// Called at the end of every UGameEngine::Init with the engine being initialised,
+// while its caller has not yet gone on: what the caller had done before its base
+// Init ran is what the observer sees. Null unless a test plants one.
+extern ENGINE_API void (*GGameEngineInitObserver)(UGameEngine* Engine);
+
 #if defined(__i386__)
 static_assert(sizeof(UGameEngine) == UGameEngine::EngineSize, "UGameEngine has the engine's size on x86");
 #endif

@@ -21,10 +21,14 @@ UBOOL UEngine::Exec(const TCHAR* Cmd, FOutputDevice& Ar)
 	return 0;
 }
 
+void (*GGameEngineInitObserver)(UGameEngine* Engine) = nullptr;
+
 void UGameEngine::Init()
 {
 	UEngine::Init();
 	InitCount++;
+	if (GGameEngineInitObserver)
+		GGameEngineInitObserver(this);
 }
 
 UBOOL UGameEngine::Exec(const TCHAR* Cmd, FOutputDevice& Ar)

@@ -6,6 +6,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <mutex>
+#include <sched.h>
 #include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -87,6 +88,7 @@ DWORD ErrorFromErrno(int Error)
 	case EACCES:
 	case EPERM:
 	case EISDIR:
+	case ENXIO: // a named pipe without a reader, or a device that is not there
 		return ERROR_ACCESS_DENIED;
 	case EEXIST:
 		return ERROR_FILE_EXISTS;
@@ -150,6 +152,23 @@ static void HoldMarker(int Descriptor, off_t Marker)
 	fcntl(Descriptor, F_OFD_SETLK, &Lock);
 }
 
+// Tries the guard a bounded number of times, giving way to the holder in between.
+static DWORD TakeGuard(int Descriptor)
+{
+	for (int Attempt = 0; Attempt < 1000; Attempt++)
+	{
+		if (flock(Descriptor, LOCK_EX | LOCK_NB) == 0)
+			return ERROR_SUCCESS;
+		if (errno == EINTR)
+			continue;
+		// A file system without whole-file locks: the check goes on without the guard.
+		if (errno != EWOULDBLOCK)
+			return ERROR_SUCCESS;
+		sched_yield();
+	}
+	return ERROR_SHARING_VIOLATION;
+}
+
 // Windows refuses an open whose access an existing handle's share mode denies, and one whose
 // own share mode denies access an existing handle already has. Opens without data access
 // take no part.
@@ -164,10 +183,12 @@ static DWORD TakeShareAccess(int Descriptor, DWORD Access, DWORD ShareMode)
 
 	// The guard keeps two openers from both checking before either takes its markers. It is a
 	// flock because that works on a read-only descriptor, where a fcntl write lock does not,
-	// and on local file systems it is independent of the byte-range markers.
-	while (flock(Descriptor, LOCK_EX) != 0 && errno == EINTR)
-	{
-	}
+	// and on local file systems it is independent of the byte-range markers. Our openers hold
+	// it for a few calls only, so one that stays taken is another program's lock on the whole
+	// file: Windows answers a conflict at once, so that is a sharing violation, never a wait.
+	const DWORD Guard = TakeGuard(Descriptor);
+	if (Guard != ERROR_SUCCESS)
+		return Guard;
 	DWORD Error = ERROR_SUCCESS;
 	if ((bReads && IsMarkerHeldElsewhere(Descriptor, DeniesReadMarker)) ||
 	        (bWrites && IsMarkerHeldElsewhere(Descriptor, DeniesWriteMarker)) ||
@@ -196,7 +217,10 @@ static DWORD TakeShareAccess(int Descriptor, DWORD Access, DWORD ShareMode)
 static int OpenDescriptor(const std::string& Path, int Flags, DWORD Disposition, bool& OutExisted)
 {
 	const mode_t CreateMode = 0666;
-	Flags |= O_CLOEXEC | O_NOCTTY;
+	// Non-blocking, so that a named pipe or a device never holds the open up (a pipe
+	// without a writer would wait for one); the caller then refuses what is not a
+	// regular file, and on a regular file the flag changes nothing.
+	Flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 	switch (Disposition)
 	{
 	case CREATE_NEW:
@@ -281,7 +305,8 @@ static HANDLE OpenFile(LPCWSTR Path, DWORD Access, DWORD ShareMode, DWORD Dispos
 	struct stat Status;
 	if (fstat(Descriptor, &Status) != 0)
 		return FailOpen(Descriptor, ErrorFromErrno(errno));
-	if (S_ISDIR(Status.st_mode))
+	// A directory, a named pipe, a socket or a device is no file that Windows would open here.
+	if (!S_ISREG(Status.st_mode))
 		return FailOpen(Descriptor, ERROR_ACCESS_DENIED);
 	if (Descriptor > MaxDescriptor)
 		return FailOpen(Descriptor, ERROR_TOO_MANY_OPEN_FILES);
