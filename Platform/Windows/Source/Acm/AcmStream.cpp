@@ -78,8 +78,12 @@ public:
 			return false;
 		const bool bMono = Destination.nChannels == 1;
 		const int Encoding = Destination.wBitsPerSample == 8 ? MPG123_ENC_UNSIGNED_8 : MPG123_ENC_SIGNED_16;
+		// A converter gives every sample of every frame, the coder's delays included, so
+		// libmpg123's gapless trimming stays off; with it, some broken info frames make
+		// the resampling decoder loop for ever.
 		if (mpg123_param(Decoder, MPG123_ADD_FLAGS, MPG123_QUIET | (bMono ? MPG123_MONO_MIX : MPG123_FORCE_STEREO),
 		            0) != MPG123_OK ||
+		        mpg123_param(Decoder, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
 		        mpg123_format_none(Decoder) != MPG123_OK ||
 		        mpg123_format(Decoder, long(Destination.nSamplesPerSec), bMono ? MPG123_MONO : MPG123_STEREO,
 		                Encoding) != MPG123_OK ||
@@ -123,7 +127,7 @@ public:
 			size_t Got = 0;
 			const int Status = mpg123_read(Decoder, Header->pbDst + Done, Room - Done, &Got);
 			Done += Got;
-			if (Status == MPG123_NEED_MORE || Status == MPG123_DONE)
+			if (Status == MPG123_NEED_MORE || Status == MPG123_DONE || (Status == MPG123_OK && Got == 0))
 				break;
 			if (Status != MPG123_OK && Status != MPG123_NEW_FORMAT)
 				return MMSYSERR_ERROR;
