@@ -168,21 +168,27 @@ void TickBeside(benchmark::State& State)
 
 // An NPC script class whose EnableCloak does nothing, so that a raise costs what
 // finding and calling the function costs.
+class AQuietNpcPawn : public AHalvrinNpcPawn
+{
+	DECLARE_CLASS(AQuietNpcPawn, AHalvrinNpcPawn)
+
+public:
+	AQuietNpcPawn() {}
+};
+
+IMPLEMENT_CLASS(AQuietNpcPawn, CLASS_Config, "NpcBench")
+
 UClass* QuietNpcClass()
 {
-	static UClass Class(EC_NativeConstructor, sizeof(AHalvrinNpcPawn), CLASS_Config, AHalvrinNpcPawn::StaticClass(),
-	        UObject::StaticClass(), FGuid{0, 0, 0, 0}, TEXT("QuietNpcPawn"), TEXT("NpcBench"),
-	        UObject::StaticConfigName(), RF_Public | RF_Standalone, &AHalvrinNpcPawn::InternalConstructor,
-	        &UObject::StaticConstructor);
 	static const bool bDeclared = []
 	{
-		ScriptBuilder Cloak(&Class, TEXT("EnableCloak"));
+		ScriptBuilder Cloak(AQuietNpcPawn::StaticClass(), TEXT("EnableCloak"));
 		Cloak.Param(TEXT("bEnable"), CPT_Bool);
 		Cloak.Finish();
 		return true;
 	}();
 	(void)bDeclared;
-	return &Class;
+	return AQuietNpcPawn::StaticClass();
 }
 
 // Three loops over the same NPC, in turn: its update uncloaked (U), cloaked, which

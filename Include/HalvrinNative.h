@@ -4,7 +4,8 @@
 
 #include "Core.h"
 
-#define HALVRIN_API __attribute__((visibility("default")))
+// Exported from the module, as the platform spells it.
+#define HALVRIN_API DLL_EXPORT
 
 extern "C" HALVRIN_API const TCHAR GPackage[];
 extern HALVRIN_API FName HALVRINNATIVE_AlterDest;

@@ -10,12 +10,6 @@
 #include "UTimes.h"
 #include "Windows.h"
 
-#if defined(_WIN32)
-static const TCHAR PathSeparator = TEXT('\\');
-#else
-static const TCHAR PathSeparator = TEXT('/');
-#endif
-
 typedef TModuleSet<INT> OpenHandleSet;
 
 // Every handle value that FileOpen returned and FileClose has not closed. It is built on
@@ -89,7 +83,7 @@ void UFileManager::execGetSystemDirectory(FFrame& Stack, void* const Result)
 		        // A path that does not fit comes back cut; the folder of a cut path is not the
 		        // executable's, so the answer is then empty like any other failure.
 		        INT Last = Length < MAX_PATH ? INT(Length) : 0;
-		        while (Last > 0 && Path[Last] != PathSeparator)
+		        while (Last > 0 && Path[Last] != TEXT('\\'))
 			        Last--;
 		        Path[Last] = 0;
 		        return FString(Path);

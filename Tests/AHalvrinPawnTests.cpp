@@ -74,10 +74,15 @@ void ExpectFieldsTile(const char* Owner, const ScriptFieldTable& Fields, INT Fir
 }
 
 // A script subclass of the NPC of this file's own, whose defaults no other test sees.
-UClass DefaultsNpcClass(EC_NativeConstructor, sizeof(AHalvrinNpcPawn), CLASS_Config, AHalvrinNpcPawn::StaticClass(),
-        UObject::StaticClass(), FGuid{0, 0, 0, 0}, TEXT("DefaultsNpcPawn"), TEXT("HalvrinTests"),
-        UObject::StaticConfigName(), RF_Public | RF_Standalone, &AHalvrinNpcPawn::InternalConstructor,
-        &UObject::StaticConstructor);
+class ADefaultsNpcPawn : public AHalvrinNpcPawn
+{
+	DECLARE_CLASS(ADefaultsNpcPawn, AHalvrinNpcPawn)
+
+public:
+	ADefaultsNpcPawn() {}
+};
+
+IMPLEMENT_CLASS(ADefaultsNpcPawn, CLASS_Config, "HalvrinTests")
 
 std::u16string Text(const FString& String)
 {
@@ -142,7 +147,7 @@ TEST(PawnDeclarations, EveryScriptFieldHasItsPlaceInTheNativeDeclaration)
 
 TEST_F(PawnClassTest, ASpawnedNpcKeepsItsClassDefaults)
 {
-	UClass* Class = &DefaultsNpcClass;
+	UClass* Class = ADefaultsNpcPawn::StaticClass();
 	const FName Guards(TEXT("Guards"), FNAME_Add);
 	const FName Rebels(TEXT("Rebels"), FNAME_Add);
 	const FString Kept(TEXT("kept"));

@@ -11,9 +11,9 @@
 
 class UConventionProbe : public UObject
 {
+	DECLARE_CLASS(UConventionProbe, UObject)
+
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
 	UConventionProbe() {}
 
 	INT Counter; // a script variable of the object
@@ -81,10 +81,7 @@ public:
 	}
 };
 
-UClass UConventionProbe::PrivateStaticClass(
-        EC_NativeConstructor, sizeof(UConventionProbe), 0, UObject::StaticClass(), UObject::StaticClass(),
-        FGuid{0, 0, 0, 0}, TEXT("ConventionProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
-        [](void* Memory) { new ((EInternal*)Memory) UConventionProbe(); }, &UObject::StaticConstructor);
+IMPLEMENT_CLASS(UConventionProbe, 0, "HalvrinTests")
 
 extern "C" DLL_EXPORT Native intUConventionProbeexecOptionalInt;
 extern "C" DLL_EXPORT Native intUConventionProbeexecOptionalSum;

@@ -576,27 +576,36 @@ TEST_F(NpcUpdateTest, AMissingEventEndsTheProcess)
 namespace
 {
 // An NPC script class whose events change the NPC as the game's script does:
-// EnableCloak sets it on fire, ExtinguishFire stops its bleeding.
+// EnableCloak sets it on fire, ExtinguishFire stops its bleeding; SpurtBlood is
+// TestNpcPawn's.
+class AReactingNpcPawn : public ATestNpcPawn
+{
+	DECLARE_CLASS(AReactingNpcPawn, ATestNpcPawn)
+
+public:
+	AReactingNpcPawn() {}
+};
+
+IMPLEMENT_CLASS(AReactingNpcPawn, CLASS_Config, "HalvrinTests")
+
 UClass* ReactingNpcClass()
 {
-	static UClass Class(EC_NativeConstructor, sizeof(AHalvrinNpcPawn), CLASS_Config, TestNpcClass(),
-	        UObject::StaticClass(), FGuid{0, 0, 0, 0}, TEXT("ReactingNpcPawn"), TEXT("HalvrinTests"),
-	        UObject::StaticConfigName(), RF_Public | RF_Standalone, &AHalvrinNpcPawn::InternalConstructor,
-	        &UObject::StaticConstructor);
 	static const bool bDeclared = []
 	{
-		ScriptBuilder Cloak(&Class, TEXT("EnableCloak"));
+		UClass* Class = AReactingNpcPawn::StaticClass();
+		TestNpcClass();
+		ScriptBuilder Cloak(Class, TEXT("EnableCloak"));
 		RecordNpcEvent(Cloak, u"EnableCloak", Cloak.Param(TEXT("bEnable"), CPT_Bool));
 		Cloak.Let(Cloak.Member(PawnProperty(TEXT("bOnFire"))), Cloak.Bool(true));
 		Cloak.Finish();
-		ScriptBuilder Fire(&Class, TEXT("ExtinguishFire"));
+		ScriptBuilder Fire(Class, TEXT("ExtinguishFire"));
 		RecordNpcEvent(Fire, u"ExtinguishFire", nullptr);
 		Fire.Let(Fire.Member(PawnProperty(TEXT("bBleeds"))), Fire.Bool(false));
 		Fire.Finish();
 		return true;
 	}();
 	(void)bDeclared;
-	return &Class;
+	return AReactingNpcPawn::StaticClass();
 }
 } // namespace
 

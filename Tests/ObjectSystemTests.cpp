@@ -11,9 +11,9 @@
 
 class UDefaultsProbe : public UObject
 {
+	DECLARE_CLASS(UDefaultsProbe, UObject)
+
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
 	UDefaultsProbe() {}
 
 	INT Count;
@@ -21,68 +21,53 @@ public:
 	TArrayNoInit<INT> Numbers;
 };
 
-UClass UDefaultsProbe::PrivateStaticClass(
-        EC_NativeConstructor, sizeof(UDefaultsProbe), 0, UObject::StaticClass(), UObject::StaticClass(),
-        FGuid{0, 0, 0, 0}, TEXT("DefaultsProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
-        [](void* Memory) { new ((EInternal*)Memory) UDefaultsProbe(); }, &UObject::StaticConstructor);
+IMPLEMENT_CLASS(UDefaultsProbe, 0, "HalvrinTests")
 
 // Classes of their own for the tests below, so that no other test's objects or
 // properties share their numbering or their defaults.
 class UNamingProbe : public UObject
 {
+	DECLARE_CLASS(UNamingProbe, UObject)
+
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
 	UNamingProbe() {}
 };
 
-UClass UNamingProbe::PrivateStaticClass(
-        EC_NativeConstructor, sizeof(UNamingProbe), 0, UObject::StaticClass(), UObject::StaticClass(),
-        FGuid{0, 0, 0, 0}, TEXT("NamingProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
-        [](void* Memory) { new ((EInternal*)Memory) UNamingProbe(); }, &UObject::StaticConstructor);
+IMPLEMENT_CLASS(UNamingProbe, 0, "HalvrinTests")
 
 class USlotProbe : public UObject
 {
+	DECLARE_CLASS(USlotProbe, UObject)
+
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
 	USlotProbe() {}
 };
 
-UClass USlotProbe::PrivateStaticClass(
-        EC_NativeConstructor, sizeof(USlotProbe), 0, UObject::StaticClass(), UObject::StaticClass(), FGuid{0, 0, 0, 0},
-        TEXT("SlotProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
-        [](void* Memory) { new ((EInternal*)Memory) USlotProbe(); }, &UObject::StaticConstructor);
+IMPLEMENT_CLASS(USlotProbe, 0, "HalvrinTests")
 
 class ULateBase : public UObject
 {
+	DECLARE_CLASS(ULateBase, UObject)
+
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
 	ULateBase() {}
 
 	FStringNoInit BaseText;
 };
 
-UClass ULateBase::PrivateStaticClass(
-        EC_NativeConstructor, sizeof(ULateBase), 0, UObject::StaticClass(), UObject::StaticClass(), FGuid{0, 0, 0, 0},
-        TEXT("LateBase"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
-        [](void* Memory) { new ((EInternal*)Memory) ULateBase(); }, &UObject::StaticConstructor);
+IMPLEMENT_CLASS(ULateBase, 0, "HalvrinTests")
 
 class ULateDerived : public ULateBase
 {
+	DECLARE_CLASS(ULateDerived, ULateBase)
+
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
 	ULateDerived() {}
 
 	TArrayNoInit<INT> OwnNumbers;
 };
 
-UClass ULateDerived::PrivateStaticClass(
-        EC_NativeConstructor, sizeof(ULateDerived), 0, ULateBase::StaticClass(), UObject::StaticClass(),
-        FGuid{0, 0, 0, 0}, TEXT("LateDerived"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
-        [](void* Memory) { new ((EInternal*)Memory) ULateDerived(); }, &UObject::StaticConstructor);
+IMPLEMENT_CLASS(ULateDerived, 0, "HalvrinTests")
 
 static std::u16string Utf16(const std::string& Text)
 {

@@ -12,9 +12,9 @@
 
 class UScriptProbe : public UObject
 {
+	DECLARE_CLASS(UScriptProbe, UObject)
+
 public:
-	static UClass PrivateStaticClass;
-	static UClass* StaticClass() { return &PrivateStaticClass; }
 	UScriptProbe() {}
 
 	// int Twice(int Value)
@@ -26,10 +26,7 @@ public:
 	}
 };
 
-UClass UScriptProbe::PrivateStaticClass(
-        EC_NativeConstructor, sizeof(UScriptProbe), 0, UObject::StaticClass(), UObject::StaticClass(),
-        FGuid{0, 0, 0, 0}, TEXT("ScriptProbe"), TEXT("HalvrinTests"), TEXT("System"), RF_Public,
-        [](void* Memory) { new ((EInternal*)Memory) UScriptProbe(); }, &UObject::StaticConstructor);
+IMPLEMENT_CLASS(UScriptProbe, 0, "HalvrinTests")
 
 extern "C" DLL_EXPORT Native intUScriptProbeexecTwice;
 Native intUScriptProbeexecTwice = (Native)&UScriptProbe::execTwice;

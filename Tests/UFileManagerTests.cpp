@@ -284,8 +284,10 @@ protected:
 TEST_F(FileManagerTest, SystemDirectoryIsTheExecutablesFolder)
 {
 	const std::string Executable = fs::read_symlink("/proc/self/exe").string();
-	// A path that does not fit the 260-unit buffer answers empty.
-	const std::string Expected = Executable.size() < MAX_PATH ? Executable.substr(0, Executable.rfind('/')) : "";
+	// A path that does not fit the 260-unit buffer answers empty. The folder comes as
+	// Windows names it, with backslashes.
+	const std::string Expected =
+	        Executable.size() < MAX_PATH ? Backslashed(Executable.substr(0, Executable.rfind('/'))) : "";
 	const FString Directory = Call<FString>(
 	        CPT_String, [](ScriptBuilder& S) { return S.Call(FileNative(TEXT("GetSystemDirectory")), {}); });
 	EXPECT_EQ(appToUtf8(*Directory), Expected);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Core.h"
+#include "FreshProcess.h"
 #include "ScratchFolder.h"
 #include "Windows.h"
 
@@ -239,64 +240,73 @@ TEST_F(MallocDebuggerTest, LogInAMissingFolderLeavesAllocationsWorking)
 
 TEST_F(MallocDebuggerTest, SecondProcessGetsNoLogWhileTheFirstHoldsIt)
 {
-	const std::string LogPath = Folder + "/shared.memlog";
-	Configure("1", LogPath.c_str());
-	int Loaded[2];
-	ASSERT_EQ(pipe(Loaded), 0);
-	// The second process is forked before this one loads, so its start-up is its own.
-	const pid_t Second = fork();
-	if (Second == 0)
-	{
-		char Byte;
-		close(Loaded[1]);
-		if (read(Loaded[0], &Byte, 1) != 1)
-			_exit(9);
-		_exit(LoadAndAllocate(MODULE_PATH));
-	}
-	close(Loaded[0]);
-	const std::string Before = LocalTimeText();
-	ASSERT_EQ(LoadAndAllocate(MODULE_PATH), 0);
-	ASSERT_EQ(write(Loaded[1], "x", 1), 1);
-	close(Loaded[1]);
-	int Status = 0;
-	waitpid(Second, &Status, 0);
-	ASSERT_TRUE(WIFEXITED(Status));
-	EXPECT_EQ(WEXITSTATUS(Status), 0) << "the second process loads and allocates";
+	InFreshProcess(
+	        [&]
+	        {
+		        const std::string LogPath = Folder + "/shared.memlog";
+		        Configure("1", LogPath.c_str());
+		        int Loaded[2];
+		        ASSERT_EQ(pipe(Loaded), 0);
+		        // The second process is forked before this one loads, so its start-up is its own.
+		        const pid_t Second = fork();
+		        if (Second == 0)
+		        {
+			        char Byte;
+			        close(Loaded[1]);
+			        if (read(Loaded[0], &Byte, 1) != 1)
+				        _exit(9);
+			        _exit(LoadAndAllocate(MODULE_PATH));
+		        }
+		        close(Loaded[0]);
+		        const std::string Before = LocalTimeText();
+		        ASSERT_EQ(LoadAndAllocate(MODULE_PATH), 0);
+		        ASSERT_EQ(write(Loaded[1], "x", 1), 1);
+		        close(Loaded[1]);
+		        int Status = 0;
+		        waitpid(Second, &Status, 0);
+		        ASSERT_TRUE(WIFEXITED(Status));
+		        EXPECT_EQ(WEXITSTATUS(Status), 0) << "the second process loads and allocates";
 
-	// This process goes on logging; the second left no trace.
-	GMalloc->Free(GMalloc->Malloc(16, ProbeTag));
-	const std::string Log = ReadText(LogPath);
-	EXPECT_EQ(Log.find("ProcessId: " + std::to_string(Second) + "\n"), std::string::npos);
-	EXPECT_EQ(Log.find("ProcessId: ", Log.find("ProcessId: ") + 1), std::string::npos) << "one header";
-	ExpectRun(Log, getpid(), Before, LocalTimeText());
+		        // This process goes on logging; the second left no trace.
+		        GMalloc->Free(GMalloc->Malloc(16, ProbeTag));
+		        const std::string Log = ReadText(LogPath);
+		        EXPECT_EQ(Log.find("ProcessId: " + std::to_string(Second) + "\n"), std::string::npos);
+		        EXPECT_EQ(Log.find("ProcessId: ", Log.find("ProcessId: ") + 1), std::string::npos) << "one header";
+		        ExpectRun(Log, getpid(), Before, LocalTimeText());
+	        });
 }
 
 TEST_F(MallocDebuggerTest, FailedLoadPutsThePreviousAllocatorBack)
 {
-	const std::string LogPath = Folder + "/failed.memlog";
-	Configure("1", LogPath.c_str());
-	appInit();
-	FMalloc* Before = GMalloc;
-	void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-	ASSERT_NE(Module, nullptr) << dlerror();
-	FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
-	ASSERT_NE(DllMain, nullptr);
-	FName::Names(0) = nullptr; // the name-table check after the debugger's start-up fails
-	EXPECT_EQ(DllMain(Module, DLL_PROCESS_ATTACH, nullptr), 0);
-	EXPECT_EQ(GMalloc, Before);
-	EXPECT_NE(ReadText(LogPath).find("ProcessId: "), std::string::npos) << "it logged until the load failed";
+	InFreshProcess(
+	        [&]
+	        {
+		        const std::string LogPath = Folder + "/failed.memlog";
+		        Configure("1", LogPath.c_str());
+		        appInit();
+		        FMalloc* Before = GMalloc;
+		        void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+		        ASSERT_NE(Module, nullptr) << dlerror();
+		        FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
+		        ASSERT_NE(DllMain, nullptr);
+		        FName::Names(0) = nullptr; // the name-table check after the debugger's start-up fails
+		        EXPECT_EQ(DllMain(Module, DLL_PROCESS_ATTACH, nullptr), 0);
+		        EXPECT_EQ(GMalloc, Before);
+		        EXPECT_NE(ReadText(LogPath).find("ProcessId: "), std::string::npos)
+		                << "it logged until the load failed";
 
-	HANDLE Log = CreateFileW(
-	        *appFromUtf8(LogPath.c_str()), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-	EXPECT_NE(Log, INVALID_HANDLE_VALUE) << "the log is closed";
-	CloseHandle(Log);
+		        HANDLE Log = CreateFileW(*appFromUtf8(LogPath.c_str()), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+		                FILE_ATTRIBUTE_NORMAL, nullptr);
+		        EXPECT_NE(Log, INVALID_HANDLE_VALUE) << "the log is closed";
+		        CloseHandle(Log);
 
-	// With the module gone, allocations must not reach into it.
-	EXPECT_EQ(dlclose(Module), 0);
-	EXPECT_EQ(dlopen(MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module is unloaded";
-	void* Block = appMalloc(16, TEXT("after"));
-	EXPECT_NE(Block, nullptr);
-	appFree(Block);
+		        // With the module gone, allocations must not reach into it.
+		        EXPECT_EQ(dlclose(Module), 0);
+		        EXPECT_EQ(dlopen(MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module is unloaded";
+		        void* Block = appMalloc(16, TEXT("after"));
+		        EXPECT_NE(Block, nullptr);
+		        appFree(Block);
+	        });
 }
 
 namespace
@@ -333,18 +343,22 @@ private:
 
 TEST_F(MallocDebuggerTest, WrapperThatCannotBeAllocatedIsLeftOut)
 {
-	const std::string LogPath = Folder + "/refused.memlog";
-	Configure("1", LogPath.c_str());
-	appInit();
-	static RefusingMalloc Refusing(*GMalloc);
-	GMalloc = &Refusing;
-	void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-	ASSERT_NE(Module, nullptr) << dlerror();
-	FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
-	ASSERT_NE(DllMain, nullptr);
-	Refusing.bArmed = true;
-	EXPECT_EQ(DllMain(Module, DLL_PROCESS_ATTACH, nullptr), 1) << "start-up goes on";
-	EXPECT_FALSE(Refusing.bArmed) << "the wrapper's allocation was refused";
-	EXPECT_EQ(GMalloc, &Refusing);
-	EXPECT_FALSE(std::filesystem::exists(LogPath)) << "no log without the wrapper";
+	InFreshProcess(
+	        [&]
+	        {
+		        const std::string LogPath = Folder + "/refused.memlog";
+		        Configure("1", LogPath.c_str());
+		        appInit();
+		        static RefusingMalloc Refusing(*GMalloc);
+		        GMalloc = &Refusing;
+		        void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+		        ASSERT_NE(Module, nullptr) << dlerror();
+		        FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
+		        ASSERT_NE(DllMain, nullptr);
+		        Refusing.bArmed = true;
+		        EXPECT_EQ(DllMain(Module, DLL_PROCESS_ATTACH, nullptr), 1) << "start-up goes on";
+		        EXPECT_FALSE(Refusing.bArmed) << "the wrapper's allocation was refused";
+		        EXPECT_EQ(GMalloc, &Refusing);
+		        EXPECT_FALSE(std::filesystem::exists(LogPath)) << "no log without the wrapper";
+	        });
 }

@@ -1,6 +1,6 @@
 // The module as the engine loads it: the shared library, its exported package
-// interface, its registration data and its start-up. Each test runs in a process
-// of its own, so each sees the module's load for the first time.
+// interface, its registration data and its start-up. Each test loads it in a
+// process of its own, so each sees the module's load for the first time.
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core.h"
+#include "FreshProcess.h"
 
 namespace
 {
@@ -160,88 +161,101 @@ typedef INT (*FDllMain)(void* Instance, DWORD Reason, void* Reserved);
 
 TEST(ModuleLoad, RegisteredClassesMatchThePackageTable)
 {
-	void* Module = LoadModule();
-	ASSERT_NE(Module, nullptr);
-	EXPECT_EQ(std::u16string((const TCHAR*)dlsym(Module, "GPackage")), u"HalvrinNative");
-	INT LastRow = -1;
-	INT Registered = 0;
-	for (UObject* Object : UObject::GObjObjects)
-	{
-		if (!Object || Object->GetClass() != UClass::StaticClass())
-			continue;
-		UClass* Class = (UClass*)Object;
-		if (std::u16string(Class->GetPackageName()) != u"HalvrinNative")
-			continue;
-		Registered++;
-		std::string Name = Narrow(Class->GetName());
-		INT Row = 0;
-		while (Row < INT(std::size(ClassTable)) && Name != ClassTable[Row].RegistrationName)
-			Row++;
-		ASSERT_LT(Row, INT(std::size(ClassTable))) << Name << " is not a class of the package";
-		const ClassRow& Expected = ClassTable[Row];
-		EXPECT_GT(Row, LastRow) << Name << " is registered out of order";
-		LastRow = Row;
-		EXPECT_EQ(Narrow(*Class->GetNameCPP()), Expected.CppName);
-		EXPECT_EQ(Narrow(*Class->GetSuperClass()->GetNameCPP()), Expected.BaseCppName) << Name;
-		EXPECT_EQ(Class->ClassFlags, Expected.ClassFlags) << Name;
-		EXPECT_EQ(Class->GetFlags(), 0x04084004u) << Name;
-		EXPECT_EQ(Class->ClassWithin, UObject::StaticClass()) << Name;
-		EXPECT_EQ(std::u16string(*Class->ConfigName), u"System") << Name;
-		EXPECT_EQ(Class->ClassGuid.A | Class->ClassGuid.B | Class->ClassGuid.C | Class->ClassGuid.D, 0u) << Name;
-		EXPECT_NE(Class->ClassConstructor, nullptr) << Name;
-		if (sizeof(void*) == 4)
-		{
-			EXPECT_EQ(Class->GetPropertiesSize(), Expected.Size) << Name;
-		}
-		UClass** AutoClass = (UClass**)dlsym(Module, ("autoclass" + std::string(Expected.CppName)).c_str());
-		ASSERT_NE(AutoClass, nullptr) << Name;
-		EXPECT_EQ(*AutoClass, Class) << Name;
-	}
-	EXPECT_GT(Registered, 0);
+	InFreshProcess(
+	        [&]
+	        {
+		        void* Module = LoadModule();
+		        ASSERT_NE(Module, nullptr);
+		        EXPECT_EQ(std::u16string((const TCHAR*)dlsym(Module, "GPackage")), u"HalvrinNative");
+		        INT LastRow = -1;
+		        INT Registered = 0;
+		        for (UObject* Object : UObject::GObjObjects)
+		        {
+			        if (!Object || Object->GetClass() != UClass::StaticClass())
+				        continue;
+			        UClass* Class = (UClass*)Object;
+			        if (std::u16string(Class->GetPackageName()) != u"HalvrinNative")
+				        continue;
+			        Registered++;
+			        std::string Name = Narrow(Class->GetName());
+			        INT Row = 0;
+			        while (Row < INT(std::size(ClassTable)) && Name != ClassTable[Row].RegistrationName)
+				        Row++;
+			        ASSERT_LT(Row, INT(std::size(ClassTable))) << Name << " is not a class of the package";
+			        const ClassRow& Expected = ClassTable[Row];
+			        EXPECT_GT(Row, LastRow) << Name << " is registered out of order";
+			        LastRow = Row;
+			        EXPECT_EQ(Narrow(*Class->GetNameCPP()), Expected.CppName);
+			        EXPECT_EQ(Narrow(*Class->GetSuperClass()->GetNameCPP()), Expected.BaseCppName) << Name;
+			        EXPECT_EQ(Class->ClassFlags, Expected.ClassFlags) << Name;
+			        EXPECT_EQ(Class->GetFlags(), 0x04084004u) << Name;
+			        EXPECT_EQ(Class->ClassWithin, UObject::StaticClass()) << Name;
+			        EXPECT_EQ(std::u16string(*Class->ConfigName), u"System") << Name;
+			        EXPECT_EQ(Class->ClassGuid.A | Class->ClassGuid.B | Class->ClassGuid.C | Class->ClassGuid.D, 0u)
+			                << Name;
+			        EXPECT_NE(Class->ClassConstructor, nullptr) << Name;
+			        if (sizeof(void*) == 4)
+			        {
+				        EXPECT_EQ(Class->GetPropertiesSize(), Expected.Size) << Name;
+			        }
+			        UClass** AutoClass = (UClass**)dlsym(Module, ("autoclass" + std::string(Expected.CppName)).c_str());
+			        ASSERT_NE(AutoClass, nullptr) << Name;
+			        EXPECT_EQ(*AutoClass, Class) << Name;
+		        }
+		        EXPECT_GT(Registered, 0);
+	        });
 }
 
 TEST(ModuleLoad, RegisteredNativesMatchThePackageTable)
 {
-	void* Module = LoadModule();
-	ASSERT_NE(Module, nullptr);
-	const TArray<const Native*>& Natives = GetRegisteredNatives();
-	INT LastPosition = -1;
-	INT Found = 0;
-	for (const NativeRow& Row : NativeTable)
-	{
-		std::string Symbol = std::string("int") + Row.CppClass + "exec" + Row.Name;
-		const Native* Exported = (const Native*)dlsym(Module, Symbol.c_str());
-		if (!Exported)
-			continue;
-		Found++;
-		INT Position = Natives.FindItemIndex(Exported);
-		ASSERT_NE(Position, INDEX_NONE) << Symbol << " is exported but not registered";
-		EXPECT_GT(Position, LastPosition) << Symbol << " is registered out of order";
-		LastPosition = Position;
-	}
-	// The module registers nothing that is not in the table.
-	EXPECT_EQ(Natives.Num(), Found);
-	EXPECT_GT(Found, 0);
+	InFreshProcess(
+	        [&]
+	        {
+		        void* Module = LoadModule();
+		        ASSERT_NE(Module, nullptr);
+		        const TArray<const Native*>& Natives = GetRegisteredNatives();
+		        INT LastPosition = -1;
+		        INT Found = 0;
+		        for (const NativeRow& Row : NativeTable)
+		        {
+			        std::string Symbol = std::string("int") + Row.CppClass + "exec" + Row.Name;
+			        const Native* Exported = (const Native*)dlsym(Module, Symbol.c_str());
+			        if (!Exported)
+				        continue;
+			        Found++;
+			        INT Position = Natives.FindItemIndex(Exported);
+			        ASSERT_NE(Position, INDEX_NONE) << Symbol << " is exported but not registered";
+			        EXPECT_GT(Position, LastPosition) << Symbol << " is registered out of order";
+			        LastPosition = Position;
+		        }
+		        // The module registers nothing that is not in the table.
+		        EXPECT_EQ(Natives.Num(), Found);
+		        EXPECT_GT(Found, 0);
+	        });
 }
 
 TEST(ModuleLoad, NameConstantIsEmptyUntilProcessAttach)
 {
-	appInit();
-	void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-	ASSERT_NE(Module, nullptr) << dlerror();
-	const FName* AlterDest = (const FName*)dlsym(Module, "HALVRINNATIVE_AlterDest");
-	FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
-	ASSERT_NE(AlterDest, nullptr);
-	ASSERT_NE(DllMain, nullptr);
-	EXPECT_TRUE(AlterDest->IsNone());
-	const DWORD ThreadAttach = 2, ThreadDetach = 3, ProcessDetach = 0, ProcessAttach = 1;
-	for (DWORD Reason : {ThreadAttach, ThreadDetach, ProcessDetach})
-	{
-		EXPECT_EQ(DllMain(Module, Reason, nullptr), 1);
-		EXPECT_TRUE(AlterDest->IsNone());
-	}
-	EXPECT_EQ(DllMain(Module, ProcessAttach, nullptr), 1);
-	EXPECT_EQ(std::u16string(**AlterDest), u"AlterDest");
+	InFreshProcess(
+	        [&]
+	        {
+		        appInit();
+		        void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+		        ASSERT_NE(Module, nullptr) << dlerror();
+		        const FName* AlterDest = (const FName*)dlsym(Module, "HALVRINNATIVE_AlterDest");
+		        FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
+		        ASSERT_NE(AlterDest, nullptr);
+		        ASSERT_NE(DllMain, nullptr);
+		        EXPECT_TRUE(AlterDest->IsNone());
+		        const DWORD ThreadAttach = 2, ThreadDetach = 3, ProcessDetach = 0, ProcessAttach = 1;
+		        for (DWORD Reason : {ThreadAttach, ThreadDetach, ProcessDetach})
+		        {
+			        EXPECT_EQ(DllMain(Module, Reason, nullptr), 1);
+			        EXPECT_TRUE(AlterDest->IsNone());
+		        }
+		        EXPECT_EQ(DllMain(Module, ProcessAttach, nullptr), 1);
+		        EXPECT_EQ(std::u16string(**AlterDest), u"AlterDest");
+	        });
 }
 
 TEST(ModuleLoad, AttachFailsOnABrokenNameTable)
@@ -305,26 +319,35 @@ private:
 
 TEST(ModuleLoad, ModuleAllocationsReachGMallocTaggedNewAndTheHostsDoNot)
 {
-	static TagCounter Counter(GMalloc);
-	GMalloc = &Counter;
-	appInit();
-	void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-	ASSERT_NE(Module, nullptr);
-	INT AfterStaticInit = Counter.NewBlocks;
-	EXPECT_GT(AfterStaticInit, 0) << "the start-up registry allocates through GMalloc";
-	std::unique_ptr<std::vector<int>> HostBlock(new std::vector<int>(100));
-	EXPECT_EQ(Counter.NewBlocks, AfterStaticInit) << "the host's own new stays out of GMalloc";
-	FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
-	EXPECT_EQ(DllMain(Module, 1, nullptr), 1);
-	EXPECT_GT(Counter.NewBlocks, AfterStaticInit) << "the module's new at attach goes to GMalloc";
+	InFreshProcess(
+	        [&]
+	        {
+		        static TagCounter Counter(GMalloc);
+		        GMalloc = &Counter;
+		        appInit();
+		        void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+		        ASSERT_NE(Module, nullptr);
+		        INT AfterStaticInit = Counter.NewBlocks;
+		        EXPECT_GT(AfterStaticInit, 0) << "the start-up registry allocates through GMalloc";
+		        std::unique_ptr<std::vector<int>> HostBlock(new std::vector<int>(100));
+		        EXPECT_EQ(Counter.NewBlocks, AfterStaticInit) << "the host's own new stays out of GMalloc";
+		        FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
+		        EXPECT_EQ(DllMain(Module, 1, nullptr), 1);
+		        EXPECT_GT(Counter.NewBlocks, AfterStaticInit) << "the module's new at attach goes to GMalloc";
+	        });
 }
 
 TEST(ModuleLoad, ExportsOnlyThePackageInterface)
 {
-	void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-	ASSERT_NE(Module, nullptr);
-	for (const char* Hidden : {"_Znwm", "_Znwj", "_ZdlPv", "_Z16GetStartupRegistryv"})
-		EXPECT_EQ(dlsym(Module, Hidden), dlsym(RTLD_DEFAULT, Hidden)) << Hidden << " must stay inside the module";
-	for (const char* Exported : {"DllMain", "GPackage", "HALVRINNATIVE_AlterDest"})
-		EXPECT_NE(dlsym(Module, Exported), nullptr) << Exported;
+	InFreshProcess(
+	        [&]
+	        {
+		        void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+		        ASSERT_NE(Module, nullptr);
+		        for (const char* Hidden : {"_Znwm", "_Znwj", "_ZdlPv", "_Z16GetStartupRegistryv"})
+			        EXPECT_EQ(dlsym(Module, Hidden), dlsym(RTLD_DEFAULT, Hidden))
+			                << Hidden << " must stay inside the module";
+		        for (const char* Exported : {"DllMain", "GPackage", "HALVRINNATIVE_AlterDest"})
+			        EXPECT_NE(dlsym(Module, Exported), nullptr) << Exported;
+	        });
 }

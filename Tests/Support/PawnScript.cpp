@@ -37,26 +37,42 @@ constexpr INT FixedArrayDim()
 		}                                                                                                              \
 	}
 
-// Finds the word and bit of every bool by setting it in zeroed memory of T.
+// Makes a T in Memory as the engine makes one: a class through its internal
+// constructor, a structure through its default constructor. Neither gives a field
+// a value, so the memory keeps its bytes but for the class's virtual table.
+template <class T>
+static void ConstructIn(BYTE* Memory)
+{
+	if constexpr (std::is_base_of_v<UObject, T>)
+		T::InternalConstructor(Memory);
+	else
+		new (Memory) T();
+}
+
+// Finds the word and bit of every bool by setting it in a T made in zeroed memory.
 template <class T>
 static ScriptFieldTable ResolveBools(ScriptFieldTable Fields)
 {
+	alignas(T) static BYTE Memory[sizeof(T)];
+	alignas(T) static BYTE Before[sizeof(T)];
 	for (ScriptField& Field : Fields)
 	{
 		if (Field.Kind != CPT_Bool)
 			continue;
-		alignas(T) static BYTE Memory[sizeof(T)];
 		std::memset(Memory, 0, sizeof(Memory));
+		ConstructIn<T>(Memory);
+		std::memcpy(Before, Memory, sizeof(Memory));
 		Field.SetBit(Memory);
 		for (size_t At = 0; At < sizeof(T); At += 4)
 		{
-			DWORD Word;
+			DWORD Word, Was;
 			std::memcpy(&Word, Memory + At, sizeof(Word));
-			if (Word)
+			std::memcpy(&Was, Before + At, sizeof(Was));
+			if (Word != Was)
 			{
-				assert((Word & (Word - 1)) == 0 && "a bool is one bit");
+				assert(((Word ^ Was) & ((Word ^ Was) - 1)) == 0 && "a bool is one bit");
 				Field.Offset = INT(At);
-				Field.BitMask = Word;
+				Field.BitMask = Word ^ Was;
 				break;
 			}
 		}
@@ -476,27 +492,25 @@ void RecordNpcEvent(ScriptBuilder& Event, const char16_t* Name, UProperty* bEnab
 	        });
 }
 
+IMPLEMENT_CLASS(ATestNpcPawn, CLASS_Config, "HalvrinTests")
+
 UClass* TestNpcClass()
 {
-	// Built on first use, after the object system is up, like its events.
-	static UClass Class(EC_NativeConstructor, sizeof(AHalvrinNpcPawn), CLASS_Config, AHalvrinNpcPawn::StaticClass(),
-	        UObject::StaticClass(), FGuid{0, 0, 0, 0}, TEXT("TestNpcPawn"), TEXT("HalvrinTests"),
-	        UObject::StaticConfigName(), RF_Public | RF_Standalone, &AHalvrinNpcPawn::InternalConstructor,
-	        &UObject::StaticConstructor);
+	// The events are declared on first use, once the object system is up.
 	static const bool bDeclared = []
 	{
 		DeclarePawnScriptClasses();
-		ScriptBuilder Cloak(&Class, TEXT("EnableCloak"));
+		ScriptBuilder Cloak(ATestNpcPawn::StaticClass(), TEXT("EnableCloak"));
 		RecordNpcEvent(Cloak, u"EnableCloak", Cloak.Param(TEXT("bEnable"), CPT_Bool));
 		Cloak.Finish();
 		for (const char16_t* Name : {u"ExtinguishFire", u"SpurtBlood"})
 		{
-			ScriptBuilder Event(&Class, Name);
+			ScriptBuilder Event(ATestNpcPawn::StaticClass(), Name);
 			RecordNpcEvent(Event, Name, nullptr);
 			Event.Finish();
 		}
 		return true;
 	}();
 	(void)bDeclared;
-	return &Class;
+	return ATestNpcPawn::StaticClass();
 }

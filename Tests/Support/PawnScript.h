@@ -61,7 +61,17 @@ struct NpcEvent
 };
 
 // "TestNpcPawn", a script subclass of AHalvrinNpcPawn, with EnableCloak(bool),
-// ExtinguishFire and SpurtBlood, each of which appends its call to NpcEvents.
+// ExtinguishFire and SpurtBlood, each of which appends its call to NpcEvents; a
+// class object of its own over the NPC's native layout.
+class ATestNpcPawn : public AHalvrinNpcPawn
+{
+	DECLARE_CLASS(ATestNpcPawn, AHalvrinNpcPawn)
+
+public:
+	ATestNpcPawn() {}
+};
+
+// The class, its events declared.
 UClass* TestNpcClass();
 std::vector<NpcEvent>& NpcEvents();
 // Adds the recording of an event to a script function being built; bEnable is its

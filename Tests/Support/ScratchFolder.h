@@ -19,6 +19,15 @@ inline std::u16string Wide(const std::string& Ascii)
 	return std::u16string(Ascii.begin(), Ascii.end());
 }
 
+// A path as the Windows stand-in hands it back: separated by backslashes.
+inline std::string Backslashed(std::string Path)
+{
+	for (char& Character : Path)
+		if (Character == '/')
+			Character = '\\';
+	return Path;
+}
+
 class ScratchFolderTest : public testing::Test
 {
 protected:

@@ -187,7 +187,8 @@ TEST(WindowsModuleHandles, NullIsTheExecutableAndNamesFindLoadedModules)
 	char Expected[PATH_MAX] = {};
 	ASSERT_GT(readlink("/proc/self/exe", Expected, sizeof(Expected) - 1), 0);
 	ASSERT_GT(GetModuleFileNameW(Program, Buffer, PATH_MAX), 0u);
-	EXPECT_EQ(Narrow(Buffer), Expected);
+	EXPECT_EQ(Narrow(Buffer), Backslashed(Expected));
+	EXPECT_EQ(GetModuleHandleW(Buffer), Program) << "the path it gives names it again";
 
 	void* Library = dlopen(WINDOWS_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
 	ASSERT_NE(Library, nullptr);

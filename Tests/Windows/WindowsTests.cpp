@@ -604,12 +604,12 @@ TEST(WindowsModules, NullModuleIsTheExecutable)
 	WCHAR Buffer[PATH_MAX];
 	const DWORD Length = GetModuleFileNameW(nullptr, Buffer, PATH_MAX);
 	EXPECT_EQ(Length, strlen(Expected));
-	EXPECT_EQ(Narrow(Buffer), Expected);
+	EXPECT_EQ(Narrow(Buffer), Backslashed(Expected));
 
 	void* Program = dlopen(nullptr, RTLD_NOW);
 	ASSERT_NE(Program, nullptr);
 	EXPECT_EQ(GetModuleFileNameW((HMODULE)Program, Buffer, PATH_MAX), Length);
-	EXPECT_EQ(Narrow(Buffer), Expected);
+	EXPECT_EQ(Narrow(Buffer), Backslashed(Expected));
 	dlclose(Program);
 }
 
@@ -655,8 +655,7 @@ TEST(WindowsModules, LoadedLibraryAnswersWithItsAbsolutePath)
 	WCHAR Buffer[PATH_MAX];
 	ASSERT_GT(GetModuleFileNameW((HMODULE)Library, Buffer, PATH_MAX), 0u);
 	const std::string Path = Narrow(Buffer);
-	EXPECT_EQ(Path[0], '/');
-	EXPECT_EQ(RealPath(Path), RealPath(WINDOWS_LIBRARY_PATH));
+	EXPECT_EQ(Path, Backslashed(RealPath(WINDOWS_LIBRARY_PATH)));
 	dlclose(Library);
 }
 
@@ -671,7 +670,7 @@ TEST_F(WindowsFiles, LibraryLoadedByRelativePathAnswersWithItsAbsolutePath)
 	ASSERT_NE(Library, nullptr) << dlerror();
 	WCHAR Buffer[PATH_MAX];
 	ASSERT_GT(GetModuleFileNameW((HMODULE)Library, Buffer, PATH_MAX), 0u);
-	EXPECT_EQ(Narrow(Buffer), RealPath(Copy));
+	EXPECT_EQ(Narrow(Buffer), Backslashed(RealPath(Copy)));
 	dlclose(Library);
 }
 

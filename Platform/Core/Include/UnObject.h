@@ -40,7 +40,16 @@ public:                                                                         
 	void* operator new(size_t Size, EInternal* Memory)                                                                 \
 	{                                                                                                                  \
 		return Memory;                                                                                                 \
-	}
+	}                                                                                                                  \
+	void operator delete(void* Object, size_t Size)                                                                    \
+	{                                                                                                                  \
+		UObject::operator delete(Object, Size);                                                                        \
+	}                                                                                                                  \
+	void operator delete(void* Object, UObject* Outer, FName Name, DWORD SetFlags)                                     \
+	{                                                                                                                  \
+		UObject::operator delete(Object, Outer, Name, SetFlags);                                                       \
+	}                                                                                                                  \
+	void operator delete(void* Object, EInternal* Memory) {}
 
 template <class T>
 constexpr void (*InternalConstructorOf())(void*)

@@ -499,10 +499,16 @@ BYTE* UClass::GetDefaults()
 {
 	if (Defaults)
 		return Defaults;
-	Defaults = (BYTE*)appMalloc(PropertiesSize, TEXT("Defaults"));
-	std::memset(Defaults, 0, PropertiesSize);
-	if (UClass* Super = GetSuperClass())
-		Super->CopyValue(Defaults, Super->GetDefaults());
+	// What can run out of memory comes before the defaults are kept: a build that
+	// fails leaves none half made, and the next call builds them again.
+	UClass* Super = GetSuperClass();
+	BYTE* SuperDefaults = Super ? Super->GetDefaults() : nullptr;
+	const FName DefaultName = ClassConstructor ? FName(*(FString(TEXT("Default__")) + GetName()), FNAME_Add) : FName();
+	BYTE* Built = (BYTE*)appMalloc(PropertiesSize, TEXT("Defaults"));
+	std::memset(Built, 0, PropertiesSize);
+	if (Super)
+		Super->CopyValue(Built, SuperDefaults);
+	Defaults = Built;
 	// A class that cannot be constructed (an abstract one) has no default object:
 	// its defaults stay plain memory that subclasses start from.
 	if (!ClassConstructor)
@@ -510,8 +516,7 @@ BYTE* UClass::GetDefaults()
 	ClassConstructor(Defaults);
 	UObject* Object = (UObject*)Defaults;
 	Object->Index = INDEX_NONE;
-	SetObjectHeader(
-	        Object, Outer, RF_Public | RF_Native, FName(*(FString(TEXT("Default__")) + GetName()), FNAME_Add), this);
+	SetObjectHeader(Object, Outer, RF_Public | RF_Native, DefaultName, this);
 	if (ClassStaticConstructor)
 		(Object->*ClassStaticConstructor)();
 	return Defaults;

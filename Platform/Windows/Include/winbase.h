@@ -76,10 +76,11 @@ extern "C"
 	BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* LocalFileTime, FILETIME* FileTime);
 	BOOL WINAPI FileTimeToSystemTime(const FILETIME* FileTime, SYSTEMTIME* SystemTime);
 
-	// Module is null for the executable, or a handle returned by dlopen.
+	// Module is null for the executable, or a handle returned by dlopen. The path is absolute
+	// and separated by backslashes, as Windows gives it.
 	DWORD WINAPI GetModuleFileNameW(HMODULE Module, LPWSTR FileName, DWORD Size);
-	// Null names the executable; otherwise the full path or the file name of a loaded library or of
-	// the executable. The handle is the one dlopen gives for it; the reference count is unchanged.
+	// Null names the executable; otherwise the full path (either separator) or the file name of a
+	// loaded library or of the executable. The handle is the one dlopen gives for it; the reference count is unchanged.
 	HMODULE WINAPI GetModuleHandleW(LPCWSTR ModuleName);
 
 	DWORD WINAPI GetEnvironmentVariableW(LPCWSTR Name, LPWSTR Buffer, DWORD Size);

@@ -1,6 +1,7 @@
 #include "Windows.h"
 #include "TextConversion.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -98,7 +99,9 @@ DWORD GetModuleFileNameW(HMODULE Module, LPWSTR FileName, DWORD Size)
 		SetLastError(Error);
 		return 0;
 	}
-	const std::u16string WidePath = Utf8ToUtf16(Path);
+	// Windows names files with backslashes, and every call of this stand-in takes them.
+	std::u16string WidePath = Utf8ToUtf16(Path);
+	std::replace(WidePath.begin(), WidePath.end(), u'/', u'\\');
 	if (WidePath.size() < Size)
 	{
 		WidePath.copy(FileName, WidePath.size());
@@ -139,6 +142,7 @@ HMODULE GetModuleHandleW(LPCWSTR ModuleName)
 		SetLastError(ERROR_MOD_NOT_FOUND);
 		return nullptr;
 	}
+	std::replace(Wanted.begin(), Wanted.end(), '\\', '/');
 	const bool bByPath = Wanted.find('/') != std::string::npos;
 	for (link_map* Map = First; Map; Map = Map->l_next)
 	{
