@@ -12,9 +12,13 @@
 //         ReadParams(Stack, InParam(Target),
 //                 OptionalParam(Start, [&] { return Target ? Target->Location : Location; }),
 //                 OutParam(HitLocation));
-//         ...
-//         *HitLocation = Hit;
-//         SetResult<UBOOL>(Result, bHit);
+//         GuardCall(Result, UBOOL(0), [&]
+//         {
+//             FVector Hit;
+//             const bool bHit = TraceTo(Start, Hit);
+//             *HitLocation = Hit;
+//             return UBOOL(bHit);
+//         });
 //     }
 //
 // - InParam(Value): Value holds the type's starting value (0, null, the empty
