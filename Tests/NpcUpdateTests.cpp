@@ -576,11 +576,11 @@ TEST_F(NpcUpdateTest, AMissingEventEndsTheProcess)
 namespace
 {
 // An NPC script class whose events change the NPC as the game's script does:
-// EnableCloak sets it on fire, ExtinguishFire stops its bleeding; SpurtBlood is
-// TestNpcPawn's.
-class AReactingNpcPawn : public ATestNpcPawn
+// EnableCloak sets it on fire, ExtinguishFire stops its bleeding. Its super is the
+// module's class, whose class object is built before this unit's and torn down after.
+class AReactingNpcPawn : public AHalvrinNpcPawn
 {
-	DECLARE_CLASS(AReactingNpcPawn, ATestNpcPawn)
+	DECLARE_CLASS(AReactingNpcPawn, AHalvrinNpcPawn)
 
 public:
 	AReactingNpcPawn() {}
@@ -593,7 +593,7 @@ UClass* ReactingNpcClass()
 	static const bool bDeclared = []
 	{
 		UClass* Class = AReactingNpcPawn::StaticClass();
-		TestNpcClass();
+		DeclarePawnScriptClasses();
 		ScriptBuilder Cloak(Class, TEXT("EnableCloak"));
 		RecordNpcEvent(Cloak, u"EnableCloak", Cloak.Param(TEXT("bEnable"), CPT_Bool));
 		Cloak.Let(Cloak.Member(PawnProperty(TEXT("bOnFire"))), Cloak.Bool(true));
@@ -602,6 +602,9 @@ UClass* ReactingNpcClass()
 		RecordNpcEvent(Fire, u"ExtinguishFire", nullptr);
 		Fire.Let(Fire.Member(PawnProperty(TEXT("bBleeds"))), Fire.Bool(false));
 		Fire.Finish();
+		ScriptBuilder Blood(Class, TEXT("SpurtBlood"));
+		RecordNpcEvent(Blood, u"SpurtBlood", nullptr);
+		Blood.Finish();
 		return true;
 	}();
 	(void)bDeclared;
