@@ -21,6 +21,12 @@ enum
 	// Whole files.
 	MaxWholeFileSize = 0x7FFFFFFF, // the callers count a file's bytes in an INT, as script's arrays do
 
+	// Sound images.
+	WavHeaderBytes = 46,                                       // RIFF, format and data chunk headers of a decoded image
+	MaxWavSampleBytes = MaxWholeFileSize - WavHeaderBytes - 1, // the image, header and pad byte included, goes
+	                                                           // into a sound's byte array, which counts in an INT
+	Mp3BlockBytes = 522,                                       // source bytes the converter takes at a time
+
 	// Allocation log.
 	MaxLogLineLength = 1023, // wsprintfA's output limit without its terminator: longer lines are cut there
 

@@ -14,6 +14,7 @@
 #include "UFileManager.h"
 #include "UGameFlags.h"
 #include "UHalvrinGameEngine.h"
+#include "USoundManager.h"
 #include "UTimes.h"
 #include "Windows.h"
 
@@ -76,6 +77,8 @@ IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteAllFlags)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, SetFlag)
+IMPLEMENT_HALVRIN_NATIVE(USoundManager, StopSound)
+IMPLEMENT_HALVRIN_NATIVE(USoundManager, LoadSound)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, OleTimeToSystemTime)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, FileTimeToSystemTime)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, LocalFileTimeToFileTime)
@@ -90,6 +93,7 @@ IMPLEMENT_HALVRIN_CLASS(
 IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UFileManager, 44, CLASS_Transient, "FileManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(USoundManager, 44, CLASS_Transient, "SoundManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UTimes, 44, CLASS_Transient, "Times", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConBase, 44, CLASS_Transient, "ConBase", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConChoice, 116, CLASS_Transient, "ConChoice", &UObject::StaticConstructor)

@@ -12,14 +12,17 @@
 
 #include "ConFileRegistry.h"
 #include "ConFixture.h"
+#include "Engine.h"
 #include "LogCapture.h"
 #include "ScratchFolder.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
+#include "SoundFixtures.h"
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
 #include "UHalvrinGameEngine.h"
+#include "USoundManager.h"
 #include "UTimes.h"
 #include "WholeFile.h"
 
@@ -417,6 +420,36 @@ TEST_F(OutOfMemoryTest, EntryPointsLogWhatTheyCouldDo)
 	        });
 }
 
+TEST_F(OutOfMemoryTest, LoadSoundMakesNoSoundItCannotFill)
+{
+	const Bytes Mp3 = EncodeToneMp3(ToneSpec{});
+	const FString Path = appFromUtf8((Folder + "/tone.mp3").c_str());
+	ASSERT_EQ(WriteWholeFile(*Path, Mp3.data(), DWORD(Mp3.size()), true), 0);
+	const auto CountSounds = []
+	{
+		INT Count = 0;
+		for (UObject* Object : UObject::GObjObjects)
+			Count += Object && Object->GetClass() == USound::StaticClass();
+		return Count;
+	};
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        NativeRun<UBOOL> Run(USoundManager::StaticClass(), TEXT("LoadSound"));
+		        UProperty* Sound = Run.Script.Local(TEXT("Sound"), CPT_Object);
+		        UObject* Made = nullptr;
+		        const INT Before = CountSounds();
+		        bool bRefused = false;
+		        const UBOOL bLoaded = Run.Call(
+		                Run.Script.Arguments({Run.Script.Str(*Path), Run.Script.Var(Sound), Run.Script.None()}),
+		                Refused, bRefused, {}, [&](ScriptRun& Script) { Made = Script.Get<UObject*>(Sound); });
+		        EXPECT_EQ(bLoaded != 0, !bRefused) << Refused;
+		        EXPECT_EQ(Made != nullptr, !bRefused) << Refused;
+		        EXPECT_EQ(CountSounds(), Before + (bRefused ? 0 : 1)) << Refused;
+		        return bRefused;
+	        });
+}
+
 // The remaining natives answer their failure value whatever block runs out,
 // in the module or in what it calls.
 TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
@@ -498,6 +531,12 @@ TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
 		        Equals<INT>(0));
 	SweepToFailure<INT>(
 	        Files, TEXT("FileClose"), [](ScriptBuilder& S) { return S.Arguments({S.Int(4)}); }, Equals<INT>(0));
+	SweepToFailure<UBOOL>(
+	        USoundManager::StaticClass(), TEXT("StopSound"),
+	        [](ScriptBuilder& S) {
+		        return S.Arguments({S.None(), S.None()});
+	        },
+	        Equals<UBOOL>(0));
 	for (const TCHAR* Name : {TEXT("FileTimeToLocalFileTime"), TEXT("LocalFileTimeToFileTime"),
 	             TEXT("FileTimeToSystemTime"), TEXT("OleTimeToSystemTime")})
 		SweepToFailure<UBOOL>(

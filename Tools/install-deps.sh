@@ -4,9 +4,10 @@ set -euo pipefail
 
 Native=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev clang-format
 	libgtest-dev libgmock-dev googletest libbenchmark-dev libicu-dev
-	pkg-config libjpeg62-turbo-dev libpng-dev libgif-dev libpixman-1-dev libstb-dev)
+	pkg-config libjpeg62-turbo-dev libpng-dev libgif-dev libpixman-1-dev libstb-dev libmpg123-dev libmp3lame-dev)
 Foreign=(libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libicu-dev:i386
-	libjpeg62-turbo-dev:i386 libpng-dev:i386 libgif-dev:i386 libpixman-1-dev:i386 libstb-dev:i386)
+	libjpeg62-turbo-dev:i386 libpng-dev:i386 libgif-dev:i386 libpixman-1-dev:i386 libstb-dev:i386
+	libmpg123-dev:i386 libmp3lame-dev:i386)
 
 Sudo=()
 [ "$(id -u)" -eq 0 ] || Sudo=(sudo)

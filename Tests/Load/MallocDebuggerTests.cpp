@@ -200,7 +200,7 @@ TEST_F(MallocDebuggerTest, DefaultLogLiesNextToTheModule)
 	{
 		SCOPED_TRACE(Case.Name);
 		// A copy of the module of its own, so that no other test's load holds its log.
-		// Its folder lacks the engine and GDI+ libraries the copy needs, so those are
+		// Its folder lacks the engine and system libraries the copy needs, so those are
 		// loaded first from the build folder, as the engine and the system have them
 		// loaded before any package.
 		const std::string ModuleFolder = Folder + "/" + (Case.LogPath ? "empty" : "absent");
@@ -212,7 +212,7 @@ TEST_F(MallocDebuggerTest, DefaultLogLiesNextToTheModule)
 		        [&]
 		        {
 			        Configure("1", Case.LogPath);
-			        for (const char* Library : {"libEngine.so", "libGdiPlus.so"})
+			        for (const char* Library : {"libEngine.so", "libGdiPlus.so", "libOle32.so", "libWmvCore.so", "libMsacm32.so"})
 			        {
 				        const std::filesystem::path Loaded = std::filesystem::path(MODULE_PATH).parent_path() / Library;
 				        if (!dlopen(Loaded.c_str(), RTLD_NOW | RTLD_GLOBAL))

@@ -126,6 +126,30 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "GdipCreateSolidFill",
         "GdipDeleteBrush",
         "EncoderQuality",
+        // Sound: the engine's sound and audio subsystem and its memory copy, the kernel's
+        // global memory and string length, COM, the Windows Media reader and ACM.
+        "USound::PrivateStaticClass",
+        "appMemcpy",
+        "appStrlen",
+        "GlobalAlloc",
+        "GlobalLock",
+        "GlobalUnlock",
+        "GlobalFree",
+        "CoInitialize",
+        "CoUninitialize",
+        "CreateStreamOnHGlobal",
+        "WMCreateSyncReader",
+        "IID_IWMHeaderInfo",
+        "IID_IWMProfile",
+        "IID_IWMMediaProps",
+        "WMMEDIATYPE_Audio",
+        "acmMetrics",
+        "acmStreamOpen",
+        "acmStreamSize",
+        "acmStreamPrepareHeader",
+        "acmStreamUnprepareHeader",
+        "acmStreamConvert",
+        "acmStreamClose",
 };
 
 // A symbol as this list names it: demangled, without its parameter list and
@@ -173,7 +197,8 @@ TEST(ModuleSymbols, TheModuleCallsOnlyEngineAndPlatformOperations)
 {
 	const std::filesystem::path Folder = std::filesystem::path(MODULE_PATH).parent_path();
 	std::set<std::string> StandIns;
-	for (const char* Library : {"libCore.so", "libEngine.so", "libWindows.so", "libGdiPlus.so"})
+	for (const char* Library : {"libCore.so", "libEngine.so", "libWindows.so", "libGdiPlus.so", "libOle32.so",
+	             "libWmvCore.so", "libMsacm32.so"})
 		for (const std::string& Name : DynamicSymbols((Folder / Library).string(), "--defined-only"))
 			StandIns.insert(Name);
 	ASSERT_TRUE(StandIns.count("GMalloc")) << "nm lists the stand-ins' symbols";

@@ -211,3 +211,12 @@ public:
 };
 
 CORE_API INT appStrlen(const TCHAR* Str);
+// Copies Count bytes between blocks that do not overlap.
+CORE_API void* appMemcpy(void* Dest, const void* Src, INT Count);
+
+// An array that the engine may leave in its package file until first use. Objects made at
+// run time hold their elements in memory from the start, so here it is a plain array.
+template <class T>
+class TLazyArray : public TArray<T>
+{
+};

@@ -168,3 +168,8 @@ FString FString::Printf(const TCHAR* Fmt, ...)
 	va_end(Args);
 	return Result;
 }
+
+void* appMemcpy(void* Dest, const void* Src, INT Count)
+{
+	return Count > 0 ? std::memcpy(Dest, Src, size_t(Count)) : Dest;
+}

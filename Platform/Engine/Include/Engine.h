@@ -4,6 +4,7 @@
 
 #include "EngineTypes.h"
 #include "UnActor.h"
+#include "UnAudio.h"
 #include "UnController.h"
 #include "UnEngine.h"
 #include "UnGame.h"

@@ -4,6 +4,8 @@
 
 #include "EngineTypes.h"
 
+class UAudioSubsystem;
+
 class ENGINE_API FExec
 {
 public:
@@ -32,12 +34,12 @@ public:
 	virtual void Exit() {}
 	UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;
 
-	INT CacheSizeMegs; // configurable: resource cache size
-	UBOOL bUseSound;   // configurable: start the audio subsystem
-	UObject* Client;   // viewport client, none in a server
-	UObject* Audio;    // audio subsystem
-	UObject* GRenDev;  // render device
-	INT TickCycles;    // statistics of the last frame
+	INT CacheSizeMegs;      // configurable: resource cache size
+	UBOOL bUseSound;        // configurable: start the audio subsystem
+	UObject* Client;        // viewport client, none in a server
+	UAudioSubsystem* Audio; // audio subsystem
+	UObject* GRenDev;       // render device
+	INT TickCycles;         // statistics of the last frame
 	INT GameCycles;
 	INT ClientCycles;
 	UBOOL bInitialized; // Init has run

@@ -5,7 +5,7 @@
 #include "guiddef.h"
 #include "winerror.h"
 
-// {00000000-0000-0000-C000-000000000046}
+// {00000000-0000-0000-C000-000000000046}, defined by COM (Ole32).
 extern "C" const IID IID_IUnknown;
 
 struct IUnknown

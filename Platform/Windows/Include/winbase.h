@@ -32,6 +32,15 @@
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 #define INVALID_SET_FILE_POINTER ((DWORD)0xFFFFFFFF)
 
+// Global memory: a fixed block's handle is its address; a moveable block's handle is
+// no address, and GlobalLock gives the address while it counts the locks.
+typedef HANDLE HGLOBAL;
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+
 extern "C"
 {
 	// Last error, kept per thread.
@@ -77,6 +86,17 @@ extern "C"
 	DWORD WINAPI GetEnvironmentVariableW(LPCWSTR Name, LPWSTR Buffer, DWORD Size);
 	void WINAPI GetLocalTime(SYSTEMTIME* Time);
 	DWORD WINAPI GetCurrentProcessId();
+
+	// Global memory blocks, on the C library's heap. A block of 0 bytes is a valid block.
+	// GlobalFree returns null on success and the handle when it is no block; GlobalUnlock
+	// returns TRUE while the block stays locked, else FALSE (last error ERROR_NOT_LOCKED
+	// when it was not locked). GlobalReAlloc moves a fixed block only with GMEM_MOVEABLE.
+	HGLOBAL WINAPI GlobalAlloc(UINT Flags, SIZE_T Bytes);
+	HGLOBAL WINAPI GlobalReAlloc(HGLOBAL Memory, SIZE_T Bytes, UINT Flags);
+	SIZE_T WINAPI GlobalSize(HGLOBAL Memory);
+	LPVOID WINAPI GlobalLock(HGLOBAL Memory);
+	BOOL WINAPI GlobalUnlock(HGLOBAL Memory);
+	HGLOBAL WINAPI GlobalFree(HGLOBAL Memory);
 
 	int WINAPI lstrcmpW(LPCWSTR First, LPCWSTR Second);
 	// Compares as the user's locale does, ignoring case.

@@ -36,6 +36,32 @@ typedef uintptr_t ULONG_PTR;
 typedef ULONG_PTR SIZE_T;
 typedef ULONG_PTR DWORD_PTR;
 
+typedef BYTE* LPBYTE;
+typedef DWORD* LPDWORD;
+typedef WCHAR OLECHAR;
+typedef OLECHAR* LPOLESTR;
+typedef const OLECHAR* LPCOLESTR;
+
+// 64-bit values that the SDK also lets callers take in two 32-bit halves.
+union LARGE_INTEGER
+{
+	struct
+	{
+		DWORD LowPart;
+		LONG HighPart;
+	} u;
+	LONGLONG QuadPart;
+};
+union ULARGE_INTEGER
+{
+	struct
+	{
+		DWORD LowPart;
+		DWORD HighPart;
+	} u;
+	ULONGLONG QuadPart;
+};
+
 typedef void* HANDLE;
 #ifdef STRICT
 #define DECLARE_HANDLE(Name)                                                                                           \

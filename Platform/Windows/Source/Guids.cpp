@@ -1,4 +1,0 @@
-// Interface ids that several of the stand-in's interfaces share.
-#include "unknwn.h"
-
-extern "C" const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -1,0 +1,60 @@
+// The stand-in's fault switches: one countdown per operation.
+#include "StandInFaults.h"
+
+#include <atomic>
+
+namespace
+{
+struct FaultSwitch
+{
+	std::atomic<bool> bArmed{false};
+	std::atomic<UINT> Skip{0};
+};
+
+FaultSwitch Switches[FAULT_Count];
+std::atomic<bool> bDurationOverridden{false};
+std::atomic<ULONGLONG> OverriddenDuration{0};
+} // namespace
+
+void StandInArmFault(EStandInFault Fault, UINT Skip)
+{
+	if (Fault >= FAULT_Count)
+		return;
+	Switches[Fault].Skip = Skip;
+	Switches[Fault].bArmed = true;
+}
+
+void StandInClearFaults()
+{
+	for (FaultSwitch& Switch : Switches)
+		Switch.bArmed = false;
+	bDurationOverridden = false;
+}
+
+BOOL StandInTakeFault(EStandInFault Fault)
+{
+	if (Fault >= FAULT_Count || !Switches[Fault].bArmed)
+		return FALSE;
+	FaultSwitch& Switch = Switches[Fault];
+	if (Switch.Skip > 0)
+	{
+		Switch.Skip--;
+		return FALSE;
+	}
+	Switch.bArmed = false;
+	return TRUE;
+}
+
+void StandInOverrideDuration(ULONGLONG Duration)
+{
+	OverriddenDuration = Duration;
+	bDurationOverridden = true;
+}
+
+BOOL StandInDurationOverride(ULONGLONG* Duration)
+{
+	if (!bDurationOverridden)
+		return FALSE;
+	*Duration = OverriddenDuration;
+	return TRUE;
+}
