@@ -9,5 +9,6 @@
 #include "UnEngine.h"
 #include "UnGame.h"
 #include "UnLevel.h"
+#include "UnMaterial.h"
 #include "UnPawn.h"
 #include "UnZone.h"
