@@ -80,9 +80,12 @@ static bool LoadSoundFile(const TCHAR* Path, USound*& Sound, UObject* Outer)
 	        DecodeMp3ToWav(FileData.data(), INT(FileData.size()), FileData, SoundChannels, SoundSampleRate,
 	                SoundBitsPerSample) != Mp3DecodeOk)
 		return false;
+	// The name comes before the sound: adding it to the name table can run out of
+	// memory, which must leave no sound behind.
+	const FName WavType(TEXT("WAV"), FNAME_Add);
 	USound* Made = USoundManager::CreateSound(Outer);
 	Sound = Made;
-	Made->SetFileType(FName(TEXT("WAV"), FNAME_Add));
+	Made->SetFileType(WavType);
 	Made->SetDuration(FLOAT(GetWavDuration(FileData.data(), DWORD(FileData.size()))));
 	const INT Bytes = INT(FileData.size());
 	TArray<BYTE>& Data = Made->GetData();
