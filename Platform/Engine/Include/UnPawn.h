@@ -4,18 +4,54 @@
 #include "UnActor.h"
 
 class AController;
+struct FCheckResult;
+
+// The kinds of move that a reachability test adds to the reach flags it is given.
+enum EReachSpecFlags
+{
+	R_WALK = 0x1,
+	R_FLY = 0x2,
+	R_SWIM = 0x4,
+};
 
 class ENGINE_API APawn : public AActor
 {
 	DECLARE_CLASS(APawn, AActor)
 public:
+	// How high a pawn steps up onto what is in its way.
+	static constexpr FLOAT MaxStepHeight = 35.f;
+	// The least normal Z of a floor that a pawn can stand on.
+	static constexpr FLOAT MinFloorZ = 0.7f;
+
 	APawn() {}
 	// Declares the pawn's object references and sets the defaults every pawn starts from.
 	void StaticConstructor();
 
-	// The flying-physics step of one frame: the pawn moves by its velocity. The
-	// level has no geometry that could block it.
+	// The flying-physics step of one frame: the pawn moves by its velocity through
+	// the level and stops at what blocks it.
 	virtual void physFlying(FLOAT DeltaTime, INT Iterations);
+	// Climbs what blocked a move: up by MaxStepHeight against GravDir, on by Delta
+	// (sliding along a wall that blocks that too), and down again by the height.
+	// Hit holds the last of those moves.
+	virtual void stepUp(const FVector& GravDir, const FVector& DesiredDir, const FVector& Delta, FCheckResult& Hit);
+	// The pawn's move ran into a wall (HitActor: the level info for the level's
+	// geometry). The stand-in keeps the call in HitWallCount, HitWallNormal and HitWall.
+	virtual void processHitWall(FVector HitNormal, AActor* HitActor);
+
+	// The velocity after DeltaTime: the friction takes Friction x DeltaTime of it
+	// away (of all of it in a fluid, else of what does not go along AccelDir), the
+	// acceleration adds to it, and it is held to MaxSpeed. The stand-in's pawns
+	// neither brake nor float, so bBrake and bBuoyant change nothing.
+	void calcVelocity(
+	        FVector AccelDir, FLOAT DeltaTime, FLOAT MaxSpeed, FLOAT Friction, INT bFluid, INT bBrake, INT bBuoyant);
+	// A human player's controller possesses the pawn.
+	UBOOL IsHumanControlled();
+	// Whether the pawn can go straight to Dest by walking, flying or swimming:
+	// ReachFlags with the kind of move added, or 0. GoalActor, when given, counts
+	// as reached when it is what the way runs into.
+	INT walkReachable(FVector Dest, INT ReachFlags, AActor* GoalActor);
+	INT flyReachable(FVector Dest, INT ReachFlags, AActor* GoalActor);
+	INT swimReachable(FVector Dest, INT ReachFlags, AActor* GoalActor);
 
 	AController* Controller;   // the controller that possesses the pawn, or none
 	AActor* Anchor;            // the navigation point the pawn is linked to, or none
@@ -24,15 +60,22 @@ public:
 	INT Health;                // 0 or less is dead
 	FLOAT AirSpeed;            // the flying speed, in units per second
 	FVector Floor;             // the normal of the surface the pawn last moved against
+	INT HitWallCount;          // processHitWall calls so far
+	FVector HitWallNormal;     // the normal that the last processHitWall was given
+	AActor* HitWall;           // the actor that the last processHitWall was given
 
 	// The engine's further pawn state: movement abilities, animation, inventory.
 	enum
 	{
 		PawnSize = 2100,
-		OwnFieldsSize = 2 * 4 + 4 + 4 + 4 + 12,
+		OwnFieldsSize = 2 * 4 + 4 + 4 + 4 + 12 + 4 + 12 + 4,
 		PawnStateSize = PawnSize - sizeof(AActor) - OwnFieldsSize,
 	};
 	BYTE PawnState[PawnStateSize];
+
+private:
+	// Whether the pawn's cylinder gets from Start to Dest, or to GoalActor on the way.
+	UBOOL ReachesStraight(const FVector& Start, const FVector& Dest, AActor* GoalActor);
 };
 
 #if defined(__i386__)
