@@ -27,9 +27,6 @@ public:
 	// Declares the pawn's object references and sets the defaults every pawn starts from.
 	void StaticConstructor();
 
-	// The flying-physics step of one frame: the pawn moves by its velocity through
-	// the level and stops at what blocks it.
-	virtual void physFlying(FLOAT DeltaTime, INT Iterations);
 	// Climbs what blocked a move: up by MaxStepHeight against GravDir, on by Delta
 	// (sliding along a wall that blocks that too), and down again by the height.
 	// Hit holds the last of those moves.
@@ -37,6 +34,12 @@ public:
 	// The pawn's move ran into a wall (HitActor: the level info for the level's
 	// geometry). The stand-in keeps the call in HitWallCount, HitWallNormal and HitWall.
 	virtual void processHitWall(FVector HitNormal, AActor* HitActor);
+	// The flying-physics step of one frame: the pawn moves by its velocity through
+	// the level and stops at what blocks it. A module may define this function with
+	// a body of its own (the package does), so it is not the class's first virtual
+	// function: the first decides where the compiler puts APawn's virtual table,
+	// which is the engine's.
+	virtual void physFlying(FLOAT DeltaTime, INT Iterations);
 
 	// The velocity after DeltaTime: the friction takes Friction x DeltaTime of it
 	// away (of all of it in a fluid, else of what does not go along AccelDir), the
@@ -47,8 +50,12 @@ public:
 	// A human player's controller possesses the pawn.
 	UBOOL IsHumanControlled();
 	// Whether the pawn can go straight to Dest by walking, flying or swimming:
-	// ReachFlags with the kind of move added, or 0. GoalActor, when given, counts
-	// as reached when it is what the way runs into.
+	// ReachFlags with the kind of move added, or 0. Each needs Dest inside the world
+	// (where the level has geometry) and the pawn's cylinder to get there in a
+	// straight sweep; GoalActor, when given, counts as reached when it is what the
+	// sweep runs into. Walking sweeps one step height above the line, rises at most
+	// a step, and needs a floor under Dest within a step below the feet; swimming
+	// needs the pawn in a water volume. Nothing moves.
 	INT walkReachable(FVector Dest, INT ReachFlags, AActor* GoalActor);
 	INT flyReachable(FVector Dest, INT ReachFlags, AActor* GoalActor);
 	INT swimReachable(FVector Dest, INT ReachFlags, AActor* GoalActor);

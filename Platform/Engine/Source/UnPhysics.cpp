@@ -80,12 +80,13 @@ UBOOL APawn::ReachesStraight(const FVector& Start, const FVector& Dest, AActor* 
 	return GoalActor && Hit.Actor == GoalActor;
 }
 
-// Walking: the way one step height above the straight line is clear, and a floor
-// lies under Dest within the step height below the pawn's feet.
+// Walking: Dest lies at most a step height above the pawn, the way one step height
+// above the straight line is clear, and a floor lies under Dest within the step
+// height below the pawn's feet.
 INT APawn::walkReachable(FVector Dest, INT ReachFlags, AActor* GoalActor)
 {
 	const FVector Up(0.f, 0.f, MaxStepHeight);
-	if (!ReachesStraight(Location + Up, Dest + Up, GoalActor))
+	if (Dest.Z - Location.Z > MaxStepHeight || !ReachesStraight(Location + Up, Dest + Up, GoalActor))
 		return 0;
 	FCheckResult Hit;
 	if (!XLevel->SweepActor(this, Dest + Up, Up * -2.f, Hit, 1) || Hit.Normal.Z < MinFloorZ)
