@@ -242,15 +242,19 @@ ESweepContact UModel::SweepNode(INT iNode, const FVector& Start, const FVector& 
 	}
 	if (Sweep.Exit < 0.0 || Sweep.Enter > 1.0)
 		return SWEEP_None;
-	const bool bPoint = Extent.IsZero();
 	if (Sweep.Enter < 0.0)
 	{
 		OutTime = 0.f;
 		OutNormal = Node.Plane;
 		return SWEEP_StartsInside;
 	}
+	const bool bPoint = Extent.IsZero();
 	OutTime = FLOAT(Sweep.Enter);
-	OutNormal = bPoint ? FVector(Node.Plane)
-	                   : FVector(FLOAT(Sweep.EnterNormal.X), FLOAT(Sweep.EnterNormal.Y), FLOAT(Sweep.EnterNormal.Z));
+	// What meets the polygon's face meets its plane's own normal, whichever of the
+	// axes along it (the normal, or an edge's cross product that points the same
+	// way) the sweep took.
+	const bool bFace = bPoint || (Sweep.EnterNormal | Normal) > 1.0 - 1.e-9;
+	OutNormal = bFace ? FVector(Node.Plane)
+	                  : FVector(FLOAT(Sweep.EnterNormal.X), FLOAT(Sweep.EnterNormal.Y), FLOAT(Sweep.EnterNormal.Z));
 	return SWEEP_Contact;
 }
