@@ -410,21 +410,19 @@ TEST_F(FlyingTest, AStepOfNoTimeLeavesAUsableVelocity)
 
 TEST_F(FlyingTest, TenThousandStepsAlongWallsTakeNothingFromTheHeap)
 {
-	// A corridor whose walls the pawn is pushed into at every step.
-	Model->AddBox(FBox(FVector(-1000.f, 60.f, 0.f), FVector(1000.f, 80.f, 512.f)));
-	Model->AddBox(FBox(FVector(-1000.f, -80.f, 0.f), FVector(1000.f, -60.f, 512.f)));
+	AddLeaningCorridor(Model);
 	ATestFlyingPawn* Pawn = Spawn(FVector(-900.f, 0.f, 200.f), FVector(0.f, 0.f, 0.f));
 	Pawn->bUpdateVelocity = 1;
 	auto Run = [&](INT Steps)
 	{
 		for (INT Step = 0; Step < Steps; Step++)
 		{
-			if (Step % 200 == 0)
+			if (Step % 100 == 0)
 			{
 				Pawn->Location = FVector(-900.f, 0.f, 200.f);
 				Pawn->Velocity = FVector(300.f, 0.f, 0.f);
 			}
-			Pawn->Acceleration = FVector(200.f, Step % 2 ? 2000.f : -2000.f, 0.f);
+			Pawn->Acceleration = FVector(0.f, 2500.f, 0.f);
 			Fly(Pawn, 1.f / 30.f);
 		}
 	};
@@ -433,5 +431,6 @@ TEST_F(FlyingTest, TenThousandStepsAlongWallsTakeNothingFromTheHeap)
 	MallocCounter Counter;
 	Run(10000);
 	EXPECT_EQ(Counter.Calls, 0);
-	EXPECT_GT(Pawn->HitWallCount - WallsBefore, 1000) << "the steps did slide along the walls";
+	EXPECT_GT(Pawn->HitWallCount - WallsBefore, 5000) << "the steps slid along the walls";
+	EXPECT_EQ(Pawn->StepUps, 0);
 }

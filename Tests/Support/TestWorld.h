@@ -32,3 +32,21 @@ T* SpawnCollider(ULevel* Level, UClass* Class, const FVector& Location)
 	Actor->bBlockActors = 1;
 	return Actor;
 }
+
+// A corridor along X through the test room, from X -1000 to 1000: two walls 120
+// apart at Z 200 that lean back from it, their normals 0.28 up from level, so that
+// a pawn flying level into them slides rather than steps up. Each wall reaches 300
+// up and down its slope, from below the floor to Z 488, so that what slides up it
+// meets the ceiling before the wall's top.
+inline void AddLeaningCorridor(UModel* Model)
+{
+	const FVector Up(0.f, 0.28f, 0.96f); // up the wall on the -Y side, across X
+	const FVector Left(0.f, 60.f, 200.f), Right(0.f, -60.f, 200.f);
+	const FVector Down(0.f, -0.28f, 0.96f); // up the wall on the +Y side
+	const FVector X(1000.f, 0.f, 0.f);
+	const FLOAT Reach = 300.f;
+	// Counter-clockwise seen from the corridor.
+	Model->AddPolygon({Left - X - Up * Reach, Left + X - Up * Reach, Left + X + Up * Reach, Left - X + Up * Reach});
+	Model->AddPolygon(
+	        {Right - X - Down * Reach, Right - X + Down * Reach, Right + X + Down * Reach, Right + X - Down * Reach});
+}
