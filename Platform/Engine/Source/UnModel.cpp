@@ -134,7 +134,7 @@ namespace
 struct FDoubleVector
 {
 	double X, Y, Z;
-	FDoubleVector() : X(0.0), Y(0.0), Z(0.0) {}
+	FDoubleVector() = default;
 	FDoubleVector(double InX, double InY, double InZ) : X(InX), Y(InY), Z(InZ) {}
 	explicit FDoubleVector(const FVector& V) : X(V.X), Y(V.Y), Z(V.Z) {}
 	double operator|(const FDoubleVector& V) const { return X * V.X + Y * V.Y + Z * V.Z; }
@@ -198,7 +198,7 @@ public:
 
 	double Enter = -std::numeric_limits<double>::infinity();
 	double Exit = std::numeric_limits<double>::infinity();
-	FDoubleVector EnterNormal;
+	FDoubleVector EnterNormal{0.0, 0.0, 0.0};
 
 private:
 	const FDoubleVector* Corners;
