@@ -313,12 +313,14 @@ TEST_F(AiControllerTest, TheIndexIsTheActorsPlaceInItsOwnLevelNotTheCounter)
 	AActor* Stranger = Other->SpawnActor(APawn::StaticClass()); // at index 3 of its own level
 	Level->DestroyActor(Spawn());
 	AActor* Twice = Spawn(APawn::StaticClass());
+	AActor* Homeless = ConstructObject<APawn>(APawn::StaticClass()); // no level holds it
 	Level->Actors.AddItem(Stranger);
 	Level->Actors.AddItem(Twice);
-	// Level: info, volume, controller, None, Twice, Stranger, Twice.
+	Level->Actors.AddItem(Homeless);
+	// Level: info, volume, controller, None, Twice, Stranger, Twice, Homeless.
 	const CycleResult Result = Cycle(APawn::StaticClass());
-	EXPECT_EQ(Result.Passes, (std::vector<Pass>{{Twice, 4}, {Stranger, 3}, {Twice, 4}}));
-	EXPECT_EQ(Result.IndexAfter, 4);
+	EXPECT_EQ(Result.Passes, (std::vector<Pass>{{Twice, 4}, {Stranger, 3}, {Twice, 4}, {Homeless, INDEX_NONE}}));
+	EXPECT_EQ(Result.IndexAfter, INDEX_NONE);
 }
 
 TEST_F(AiControllerTest, AControllerWithoutALevelReportsNothing)
