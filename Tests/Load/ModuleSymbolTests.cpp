@@ -76,10 +76,23 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "AActor::Tick",
         "UObject::IsA",
         "UObject::FindFunctionChecked",
-        // Engine: what the pawn natives and the flying step pass through to: the actor
-        // class, collision sizes and the class default actor, the reachability tests,
-        // the velocity update, the human-control test and the turn at a second wall.
+        // Engine: the controllers the package's controllers derive from and the slots
+        // they inherit, the actor class, bases, overlaps, the physics switch, an actor's
+        // index in its level, and the loop-end word an iterator reads.
+        "AAIController::PrivateStaticClass",
+        "APlayerController::PrivateStaticClass",
+        "AController::WantsLedgeCheck",
+        "AController::AirSteering",
         "AActor::PrivateStaticClass",
+        "AActor::SetBase",
+        "APawn::SetBase",
+        "AActor::IsBasedOn",
+        "AActor::IsOverlapping",
+        "AActor::setPhysics",
+        "ULevel::GetActorIndex",
+        // Engine: what the pawn natives and the flying step pass through to: collision
+        // sizes and the class default actor, the reachability tests, the velocity
+        // update, the human-control test and the turn at a second wall.
         "AActor::SetCollisionSize",
         "UClass::GetDefaults",
         "APawn::walkReachable",

@@ -39,6 +39,8 @@ public:
 	// One frame: the level time advances, then every actor in the list that is not
 	// pending kill ticks, in list order, actors spawned during the frame included.
 	void Tick(ELevelTick TickType, FLOAT DeltaSeconds);
+	// The index of Actor in the list, INDEX_NONE when it is not there (or is none).
+	INT GetActorIndex(AActor* Actor) const;
 	ALevelInfo* GetLevelInfo() const { return Actors.Num() ? (ALevelInfo*)Actors(0) : nullptr; }
 
 	// Collision (Source/UnLevelCollision.cpp). Every hit of a point, or of a box of

@@ -40,6 +40,8 @@ public:
 	// function: the first decides where the compiler puts APawn's virtual table,
 	// which is the engine's.
 	virtual void physFlying(FLOAT DeltaTime, INT Iterations);
+	// The pawn keeps the floor's normal in Floor.
+	void SetBase(AActor* NewBase, const FVector& NewFloor = FVector(0.f, 0.f, 1.f)) override;
 
 	// The velocity after DeltaTime: the friction takes Friction x DeltaTime of it
 	// away (of all of it in a fluid, else of what does not go along AccelDir), the
