@@ -276,8 +276,8 @@ TEST_F(CollisionTest, AMoveStopsShortOfWhatBlocksIt)
 	{
 		const char* Name;
 		FVector Delta;
-		UBOOL bTest, bIgnorePawns;
-		bool bCollideWorld;
+		UBOOL bTest, bIgnorePawns, bIgnoreBases;
+		bool bCollideWorld, bOnBlocker;
 		FVector End;
 		AActor* HitActor;
 		FVector Normal;
@@ -285,23 +285,31 @@ TEST_F(CollisionTest, AMoveStopsShortOfWhatBlocksIt)
 	const FVector Start(0.f, 0.f, 100.f);
 	const FVector Free(0.f, 0.f, 0.f);
 	const Case Cases[] = {
-	        {"nothing in the way", {50.f, 0.f, 0.f}, 0, 0, true, {50.f, 0.f, 100.f}, nullptr, Free},
-	        {"into the wall", {200.f, 0.f, 0.f}, 0, 0, true, {100.f - 22.f - MoveSkin, 0.f, 100.f}, Info,
+	        {"nothing in the way", {50.f, 0.f, 0.f}, 0, 0, 0, true, false, {50.f, 0.f, 100.f}, nullptr, Free},
+	        {"into the wall", {200.f, 0.f, 0.f}, 0, 0, 0, true, false, {100.f - 22.f - MoveSkin, 0.f, 100.f}, Info,
 	                {-1.f, 0.f, 0.f}},
-	        {"into the wall, as a test", {200.f, 0.f, 0.f}, 1, 0, true, Start, Info, {-1.f, 0.f, 0.f}},
-	        {"through the wall for an actor that ignores the world", {200.f, 0.f, 0.f}, 0, 0, false,
+	        {"into the wall, as a test", {200.f, 0.f, 0.f}, 1, 0, 0, true, false, Start, Info, {-1.f, 0.f, 0.f}},
+	        {"through the wall for an actor that ignores the world", {200.f, 0.f, 0.f}, 0, 0, 0, false, false,
 	                {200.f, 0.f, 100.f}, nullptr, Free},
-	        {"into the floor", {0.f, 0.f, -200.f}, 0, 0, true, {0.f, 0.f, 22.f + MoveSkin}, Info, {0.f, 0.f, 1.f}},
-	        {"into a pawn", {0.f, 400.f, 0.f}, 0, 0, true, {0.f, 300.f - 44.f - MoveSkin, 100.f}, Blocker,
+	        {"into the floor", {0.f, 0.f, -200.f}, 0, 0, 0, true, false, {0.f, 0.f, 22.f + MoveSkin}, Info,
+	                {0.f, 0.f, 1.f}},
+	        {"into a pawn", {0.f, 400.f, 0.f}, 0, 0, 0, true, false, {0.f, 300.f - 44.f - MoveSkin, 100.f}, Blocker,
 	                {0.f, -1.f, 0.f}},
-	        {"past a pawn that is ignored", {0.f, 400.f, 0.f}, 0, 1, true, {0.f, 400.f, 100.f}, nullptr, Free},
+	        {"past a pawn that is ignored", {0.f, 400.f, 0.f}, 0, 1, 0, true, false, {0.f, 400.f, 100.f}, nullptr,
+	                Free},
+	        {"into the pawn it stands on", {0.f, 400.f, 0.f}, 0, 0, 0, true, true,
+	                {0.f, 300.f - 44.f - MoveSkin, 100.f}, Blocker, {0.f, -1.f, 0.f}},
+	        {"past the pawn it stands on when bases are ignored", {0.f, 400.f, 0.f}, 0, 0, 1, true, true,
+	                {0.f, 400.f, 100.f}, nullptr, Free},
 	};
 	for (const Case& Case : Cases)
 	{
 		APawn* Pawn = SpawnPawn(Start);
 		Pawn->bCollideWorld = Case.bCollideWorld;
+		Pawn->SetBase(Case.bOnBlocker ? Blocker : nullptr);
 		FCheckResult Hit(0.5f);
-		ASSERT_TRUE(Level->MoveActor(Pawn, Case.Delta, FRotator(0, 1000, 0), Hit, Case.bTest, Case.bIgnorePawns))
+		ASSERT_TRUE(Level->MoveActor(
+		        Pawn, Case.Delta, FRotator(0, 1000, 0), Hit, Case.bTest, Case.bIgnorePawns, Case.bIgnoreBases))
 		        << Case.Name;
 		EXPECT_TRUE(Near(Pawn->Location, Case.End)) << Case.Name << " " << Pawn->Location;
 		EXPECT_EQ(Pawn->Rotation, Case.bTest ? FRotator(0, 0, 0) : FRotator(0, 1000, 0)) << Case.Name;

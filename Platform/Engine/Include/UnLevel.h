@@ -55,15 +55,16 @@ public:
 	// The first thing that blocks Mover's cylinder when its centre goes from Start by
 	// Delta, in Hit: the level's geometry for an actor that collides with the world
 	// (the cylinder meets it as its bounding box), and the cylinders of blocking
-	// actors for a blocking actor, pawns left out with bIgnorePawns. With bNoFail a
-	// start inside the geometry does not block. False, and Hit's time 1, when nothing does.
+	// actors for a blocking actor; bIgnorePawns leaves out pawns, bIgnoreBases the
+	// actors Mover is based on and those based on it. With bNoFail a start inside the
+	// geometry does not block. False, and Hit's time 1, when nothing does.
 	UBOOL SweepActor(AActor* Mover, const FVector& Start, const FVector& Delta, FCheckResult& Hit,
-	        UBOOL bIgnorePawns = 0, UBOOL bNoFail = 0);
+	        UBOOL bIgnorePawns = 0, UBOOL bIgnoreBases = 0, UBOOL bNoFail = 0);
 	// Moves Actor by Delta as far as it gets, to MoveSkin short of what blocks it, and
 	// gives it NewRotation; Hit gets the fraction moved (1.0 when not blocked), and
-	// the normal, actor and item of what blocked it. With bTest the actor stays where
-	// it is. bIgnoreBases leaves out the actor's base and the actors based on it. False
-	// for an actor that cannot move, a destroyed one or one of another level.
+	// the normal, actor and item of what blocked it; the options are SweepActor's.
+	// With bTest the actor stays where it is. False for an actor that cannot move, a
+	// destroyed one or one of another level.
 	virtual UBOOL MoveActor(AActor* Actor, const FVector& Delta, const FRotator& NewRotation, FCheckResult& Hit,
 	        UBOOL bTest = 0, UBOOL bIgnorePawns = 0, UBOOL bIgnoreBases = 0, UBOOL bNoFail = 0);
 	// Gives Actor the zone of its location: zone 0, outside the world, everywhere in

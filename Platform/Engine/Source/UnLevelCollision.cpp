@@ -139,8 +139,8 @@ FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, const FVector& End, const F
 	return First;
 }
 
-UBOOL ULevel::SweepActor(
-        AActor* Mover, const FVector& Start, const FVector& Delta, FCheckResult& Hit, UBOOL bIgnorePawns, UBOOL bNoFail)
+UBOOL ULevel::SweepActor(AActor* Mover, const FVector& Start, const FVector& Delta, FCheckResult& Hit,
+        UBOOL bIgnorePawns, UBOOL bIgnoreBases, UBOOL bNoFail)
 {
 	Hit = FCheckResult(1.f);
 	Hit.Location = Start + Delta;
@@ -171,7 +171,8 @@ UBOOL ULevel::SweepActor(
 		for (AActor* Other : Actors)
 		{
 			if (!Other || Other == Mover || Other->bDeleteMe || !BlocksActors(Other) ||
-			        (bIgnorePawns && Other->IsA(APawn::StaticClass())))
+			        (bIgnorePawns && Other->IsA(APawn::StaticClass())) ||
+			        (bIgnoreBases && (Mover->IsBasedOn(Other) || Other->IsBasedOn(Mover))))
 				continue;
 			FLOAT Time;
 			FVector Normal;
@@ -188,7 +189,7 @@ UBOOL ULevel::MoveActor(AActor* Actor, const FVector& Delta, const FRotator& New
 	if (!Actor || Actor->bDeleteMe || Actor->XLevel != this)
 		return 0;
 	FVector Moved = Delta;
-	if (SweepActor(Actor, Actor->Location, Delta, Hit, bIgnorePawns, bNoFail))
+	if (SweepActor(Actor, Actor->Location, Delta, Hit, bIgnorePawns, bIgnoreBases, bNoFail))
 	{
 		// Back along the move until MoveSkin lies between the actor and the contact.
 		const FLOAT Approach = -(Delta | Hit.Normal);
