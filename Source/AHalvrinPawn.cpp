@@ -154,37 +154,35 @@ void AHalvrinPawn::execTraceActorsExt(FFrame& Stack, void* const Result)
 	        OptionalParam(TraceFlags, DefaultTraceFlags));
 	if (!BaseClass)
 		BaseClass = AActor::StaticClass();
+	// The hits live on the scratch stack until the loop ends, however it ends.
+	FMemMark Mark(GMem);
+	FCheckResult* Hit = nullptr;
 	GuardCall(
 	        [&]
 	        {
-		        // The hits live on the scratch stack until the loop ends, however it ends.
-		        FMemMark Mark(GMem);
-		        ULevel* TraceLevel = GetLevel();
-		        FCheckResult* Hit = TraceLevel ? TraceLevel->MultiLineCheck(
-		                                                 GMem, End, Start, TraceExtent, Level, DWORD(TraceFlags), this)
-		                                       : nullptr;
-		        RunIteratorLoop(Stack,
-		                [&]
-		                {
-			                if (!Hit)
-			                {
-				                *OutActor = nullptr;
-				                return false;
-			                }
-			                // A hit that is not taken runs the body with the values it had.
-			                AActor* HitActor = Hit->Actor;
-			                if (HitActor && !HitActor->IsPendingKill() && HitActor->IsA(BaseClass) &&
-			                        !HitActor->bIgnoredByTraces)
-			                {
-				                *OutActor = HitActor;
-				                *HitLocation = Hit->Location;
-				                *HitNormal = Hit->Normal;
-			                }
-			                Hit = Hit->Next;
-			                return true;
-		                });
-		        Mark.Pop();
+		        if (ULevel* TraceLevel = GetLevel())
+			        Hit = TraceLevel->MultiLineCheck(GMem, End, Start, TraceExtent, Level, DWORD(TraceFlags), this);
 	        });
+	RunIteratorLoop(Stack,
+	        [&]
+	        {
+		        if (!Hit)
+		        {
+			        *OutActor = nullptr;
+			        return false;
+		        }
+		        // A hit that is not taken runs the body with the values it had.
+		        AActor* HitActor = Hit->Actor;
+		        if (HitActor && !HitActor->IsPendingKill() && HitActor->IsA(BaseClass) && !HitActor->bIgnoredByTraces)
+		        {
+			        *OutActor = HitActor;
+			        *HitLocation = Hit->Location;
+			        *HitNormal = Hit->Normal;
+		        }
+		        Hit = Hit->Next;
+		        return true;
+	        });
+	Mark.Pop();
 }
 
 // SetDefaultCollisionSize(float NewRadius, float NewHeight)

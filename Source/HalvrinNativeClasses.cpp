@@ -50,6 +50,7 @@ extern "C" HALVRIN_API BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Res
 }
 
 // Natives.
+IMPLEMENT_HALVRIN_NATIVE(UActorManager, TraceTexture)
 IMPLEMENT_HALVRIN_NATIVE(UActorManager, SetPhysicsEx)
 IMPLEMENT_HALVRIN_NATIVE(UActorManager, GetActorIndex)
 IMPLEMENT_HALVRIN_NATIVE(UActorManager, IsOverlapping)
