@@ -1,7 +1,7 @@
 // The pawn's trace and flying step in one run beside the engine operations they
-// are made of, called directly, interleaved, each sample a pair whose ratio is
-// kept; the report gives the median ratio with the 10th and 90th percentiles as
-// its spread:
+// are made of, called directly, both sides in every iteration, each iteration a
+// pair whose ratio is kept; the report gives the median ratio with the 10th and
+// 90th percentiles as its spread:
 // - TraceActorsExt over a segment with 100 hits, run by script code with an empty
 //   loop body, beside a mark, the multi-line check, the same filter over the hits
 //   and the pop;
@@ -52,28 +52,27 @@ ULevel* MakeLevel()
 	return new (Package) ULevel(nullptr);
 }
 
-// Runs First and Second in turn, each Repeats times, the order swapped from one
-// sample to the next; the sample's time is First's, its ratio First over Second.
+// Runs First and then Second, each Repeats times, in every iteration; the sample's
+// time is First's, its ratio First over Second. The order stays the same, so that
+// each side always follows the other: were it to turn, a side would follow itself
+// now and then, its data still in the caches.
 template <class FFirst, class FSecond>
 void Beside(benchmark::State& State, INT Repeats, FFirst&& First, FSecond&& Second)
 {
 	std::vector<double> Ratios;
-	bool bFirstFirst = true;
 	for (auto _ : State)
 	{
-		double Times[2] = {};
-		for (INT Half = 0; Half < 2; Half++)
-		{
-			const bool bFirst = (Half == 0) == bFirstFirst;
-			const Clock::time_point Start = Clock::now();
-			for (INT Repeat = 0; Repeat < Repeats; Repeat++)
-				bFirst ? First() : Second();
-			Times[bFirst ? 0 : 1] = Seconds(Start);
-		}
-		bFirstFirst = !bFirstFirst;
+		Clock::time_point Start = Clock::now();
+		for (INT Repeat = 0; Repeat < Repeats; Repeat++)
+			First();
+		const double FirstSeconds = Seconds(Start);
+		Start = Clock::now();
+		for (INT Repeat = 0; Repeat < Repeats; Repeat++)
+			Second();
+		const double SecondSeconds = Seconds(Start);
 		benchmark::ClobberMemory();
-		State.SetIterationTime(Times[0]);
-		Ratios.push_back(Times[0] / Times[1]);
+		State.SetIterationTime(FirstSeconds);
+		Ratios.push_back(FirstSeconds / SecondSeconds);
 	}
 	State.SetItemsProcessed(State.iterations() * Repeats);
 	ReportRatios(State, Ratios);
