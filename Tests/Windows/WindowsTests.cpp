@@ -2,7 +2,10 @@
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -894,6 +897,29 @@ TEST(WindowsStrings, CharLowerBuffWLowersEachUnitAlone)
 	EXPECT_EQ(CharLowerW(Terminated.data()), Terminated.data());
 	EXPECT_EQ(Terminated, u"\u00E9cole");
 	EXPECT_EQ(CharLowerW(LPWSTR(uintptr_t(0x00C9))), LPWSTR(uintptr_t(0x00E9)));
+}
+
+TEST(WindowsStrings, CharLowerMapsEveryUnitAsIcuDoes)
+{
+	// ICU's simple lower case of each unit alone, but for surrogates and the units whose lower
+	// case lies beyond 16 bits, which stay as they are.
+	std::u16string Units(0x10000, u'\0');
+	std::u16string Expected(Units.size(), u'\0');
+	for (size_t Unit = 0; Unit < Units.size(); Unit++)
+	{
+		Units[Unit] = char16_t(Unit);
+		const UChar32 Lower = u_tolower(UChar32(Unit));
+		Expected[Unit] = U16_IS_SURROGATE(Unit) || Lower > 0xFFFF ? char16_t(Unit) : char16_t(Lower);
+	}
+	std::u16string OneByOne(Units.size(), u'\0');
+	for (size_t Unit = 0; Unit < Units.size(); Unit++)
+		OneByOne[Unit] = char16_t(uintptr_t(CharLowerW(LPWSTR(Unit))));
+	EXPECT_EQ(CharLowerBuffW(Units.data(), DWORD(Units.size())), DWORD(Units.size()));
+	const size_t Differs = size_t(std::mismatch(Units.begin(), Units.end(), Expected.begin()).first - Units.begin());
+	EXPECT_EQ(Differs, Units.size()) << "the first unit that CharLowerBuffW maps otherwise";
+	const size_t DiffersAlone =
+	        size_t(std::mismatch(OneByOne.begin(), OneByOne.end(), Expected.begin()).first - OneByOne.begin());
+	EXPECT_EQ(DiffersAlone, OneByOne.size()) << "the first unit that CharLowerW maps otherwise";
 }
 
 TEST(WindowsFormat, EachConversion)
