@@ -941,6 +941,12 @@ TEST(WindowsFormat, EachConversion)
 	        {Format("%S", u"a\U0001F600b"), "a?b"},
 	        {Format("%ls|%hS", u"wide", "narrow"), "wide|narrow"},
 	        {Format("%p", reinterpret_cast<void*>(uintptr_t(0x1A2B))), PointerPadding + "1A2B"},
+	        {Format("%p", reinterpret_cast<void*>(UINTPTR_MAX)), std::string(2 * sizeof(void*), 'F')},
+	        {Format("%p", reinterpret_cast<void*>(uintptr_t(0x89ABCDEFu) << (8 * sizeof(void*) - 32))),
+	                "89ABCDEF" + std::string(2 * sizeof(void*) - 8, '0')},
+	        {Format("%x|%X|%x", 0xFFFFFFFFu, 0x80000000u, 0u), "ffffffff|80000000|0"},
+	        {Format("[%#10x]|[%#010X]", 255, 255), "[      0xff]|[0X000000FF]"},
+	        {Format("[%-6d]|[%6d]", -42, -42), "[-42   ]|[   -42]"},
 	        {Format("100%%"), "100%"},
 	        {Format("[%5d]", 42), "[   42]"},
 	        {Format("[%-5d]", 42), "[42   ]"},
@@ -986,9 +992,15 @@ TEST(WindowsFormat, OutputStopsAt1024BytesWithTheTerminator)
 		EXPECT_EQ(Buffer[Case.ExpectedLength + 1], '#');
 	}
 
-	// Literal text is cut the same way.
+	// Literal text and numbers are cut the same way.
 	const std::string Literal(1500, 'b');
 	char Buffer[2048];
 	EXPECT_EQ(wsprintfA(Buffer, Literal.c_str()), 1023);
 	EXPECT_EQ(std::string(Buffer), std::string(1023, 'b'));
+	EXPECT_EQ(wsprintfA(Buffer, "%1020s%d", "", 123456), 1023);
+	EXPECT_EQ(std::string(Buffer), std::string(1020, ' ') + "123");
+	EXPECT_EQ(wsprintfA(Buffer, "%1021s%#x", "", 0xABC), 1023);
+	EXPECT_EQ(std::string(Buffer), std::string(1021, ' ') + "0x");
+	EXPECT_EQ(wsprintfA(Buffer, "%1022s%p", "", reinterpret_cast<void*>(UINTPTR_MAX)), 1023);
+	EXPECT_EQ(std::string(Buffer), std::string(1022, ' ') + "F");
 }
