@@ -233,7 +233,7 @@ struct FloorPlan
 {
 	std::vector<FloorStep> Steps;
 	std::vector<char> Texts;
-	size_t ObjectCount = 0;
+	size_t ObjectCount = 0; // of the steps, those that make objects
 
 	template <class T>
 	static T& Field(const std::vector<UObject*>& Objects, const FloorStep& Step)
@@ -299,7 +299,6 @@ public:
 		Values(Self, Header->Missions, sizeof(INT));
 		for (UConDialogue* Dialogue : Dialogues)
 			PlanDialogue(Dialogue);
-		Plan.ObjectCount = Loaded.size();
 	}
 
 	// True when Made, from the plan's Build, holds objects of the load's classes with the
