@@ -1,8 +1,8 @@
 // The image helpers beside the libraries under them, on one 1024 x 1024 picture: SaveBitmapJpeg
 // and LoadBitmapFromFile beside libjpeg-turbo encoding and decoding the same pixels through stdio,
 // and ScaleBitmap to 512 x 512 beside pixman scaling the same rows bilinearly. Each iteration
-// times both sides, in alternating order; the counters give the median of the ratios
-// helper/library and their 10th and 90th percentiles.
+// times both sides; the counters give the median of the ratios helper/library and their 10th
+// and 90th percentiles.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

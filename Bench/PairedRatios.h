@@ -1,9 +1,10 @@
 // Times the sides of a comparison, a measured path and its baselines, once each in every
-// benchmark iteration, in an order that changes from one iteration to the next, and reports
-// for chosen pairs of sides the median of the ratios that the iterations give, with their
-// 10th and 90th percentiles as the spread. Both sides of a ratio run within one iteration, a
-// moment apart, so a change of clock speed or of the other programs' load moves them alike;
-// and every side runs as often first as last.
+// benchmark iteration, and reports for chosen pairs of sides the median of the ratios that
+// the iterations give, with their 10th and 90th percentiles as the spread. Both sides of a
+// ratio run within one iteration, a moment apart, so a change of clock speed or of the other
+// programs' load moves them alike. The sides run in the same order in every iteration, so
+// that each always follows the same other side: were the order to turn, a side would follow
+// itself now and then, its data still in the caches, and its ratios would split in two.
 //
 //     PairedRatios Pairs({"load", "floor", "walk"});
 //     for (auto _ : State)
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
-#include <numeric>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,11 +31,7 @@
 class PairedRatios
 {
 public:
-	explicit PairedRatios(std::initializer_list<const char*> SideNames)
-	    : Names(SideNames.begin(), SideNames.end()), Order(Names.size())
-	{
-		std::iota(Order.begin(), Order.end(), size_t(0));
-	}
+	explicit PairedRatios(std::initializer_list<const char*> SideNames) : Names(SideNames.begin(), SideNames.end()) {}
 
 	template <class... FSides>
 	double Time(FSides&&... Sides)
@@ -44,11 +40,8 @@ public:
 		if (sizeof...(Sides) != Names.size())
 			std::abort(); // one callable for each named side
 		std::vector<double>& Seconds = Times.emplace_back(Names.size());
-		for (size_t Index : Order)
+		for (size_t Index = 0; Index < Names.size(); Index++)
 			Seconds[Index] = Calls[Index].Run(Calls[Index].Callable);
-		// Every order in turn: over a cycle each side runs before and after every other
-		// equally often.
-		std::next_permutation(Order.begin(), Order.end());
 		return Seconds[0];
 	}
 
@@ -120,6 +113,5 @@ private:
 	}
 
 	std::vector<std::string> Names;
-	std::vector<size_t> Order;
 	std::vector<std::vector<double>> Times; // per iteration, each side's seconds
 };
