@@ -72,8 +72,8 @@ public:
 	}
 
 private:
-	// A side seen through one plain function pointer, so that calling it costs the same
-	// whatever its type; Run answers its seconds.
+	// A side and the function that runs it and answers its seconds, the clock read right
+	// around the side's own call.
 	struct Side
 	{
 		template <class F>
