@@ -41,6 +41,20 @@ struct Output
 		Length += Count;
 	}
 
+	// Copies Text up to its terminator or its first '%' and answers where it stopped: a run
+	// of literal text, a sign or prefix, or digits. Short runs like these cost less copied
+	// here than handed to memcpy.
+	const CHAR* PutRun(const CHAR* Text)
+	{
+		LPSTR To = Buffer + Length;
+		const LPSTR Last = Buffer + OutputLimit - 1;
+		for (; *Text && *Text != '%'; ++Text)
+			if (To != Last)
+				*To++ = *Text;
+		Length = int(To - Buffer);
+		return Text;
+	}
+
 	// How many of Count characters fit before the limit; none for a negative Count.
 	int Fitting(int Count) const
 	{
@@ -113,7 +127,8 @@ static void PutNumber(Output& Out, const Conversion& Spec, uint64_t Magnitude, b
         bool bUpper, int MinDigits)
 {
 	CHAR Digits[24];
-	CHAR* const End = Digits + sizeof(Digits);
+	CHAR* const End = Digits + sizeof(Digits) - 1;
+	*End = '\0';
 	const CHAR* First = WriteDigits(Magnitude, Base, bUpper ? "0123456789ABCDEF" : "0123456789abcdef", End);
 	const int DigitCount = int(End - First);
 
@@ -127,11 +142,11 @@ static void PutNumber(Output& Out, const Conversion& Spec, uint64_t Magnitude, b
 	// Zero padding goes between the sign and the digits; space padding goes before the sign.
 	if (!Spec.bLeft && !Spec.bZero)
 		Out.Repeat(' ', Spec.Width - Length);
-	Out.Write(Prefix, PrefixLength);
+	Out.PutRun(Prefix);
 	if (!Spec.bLeft && Spec.bZero)
 		Out.Repeat('0', Spec.Width - Length);
 	Out.Repeat('0', Zeros);
-	Out.Write(First, DigitCount);
+	Out.PutRun(First);
 	PadAfter(Out, Spec, Length);
 }
 
@@ -194,10 +209,7 @@ int wvsprintfA(LPSTR Buffer, LPCSTR Format, va_list Arguments)
 	{
 		if (*Cursor != '%')
 		{
-			const char* Run = Cursor;
-			while (*Cursor && *Cursor != '%')
-				++Cursor;
-			Out.Write(Run, int(Cursor - Run));
+			Cursor = Out.PutRun(Cursor);
 			continue;
 		}
 		++Cursor;
