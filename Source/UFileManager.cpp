@@ -251,11 +251,15 @@ void UFileManager::execFileRead(FFrame& Stack, void* const Result)
 		        if (!IsOpen(Handle) || !ResolveReadRange(Num, Offset, Size))
 			        return 0;
 		        const HANDLE File = ToHandle(Handle);
-		        Size = LimitToFile(File, Size);
 		        // New elements are zero, those between the old end and Offset too, which
-		        // the read does not fill.
+		        // the read does not fill. The file is asked how much it holds only when
+		        // the array would grow: a read within the array needs no more calls.
 		        if (Offset + Size > Num)
-			        Data->SetSize(Offset + Size);
+		        {
+			        Size = LimitToFile(File, Size);
+			        if (Offset + Size > Num)
+				        Data->SetSize(Offset + Size);
+		        }
 		        DWORD Count = 0;
 		        if (!ReadFile(File, Data->GetTypedData() + Offset, DWORD(Size), &Count, nullptr))
 			        Count = 0;
