@@ -9,5 +9,7 @@
 #include "UnEngine.h"
 #include "UnGame.h"
 #include "UnLevel.h"
+#include "UnMesh.h"
 #include "UnPawn.h"
+#include "UnStaticMesh.h"
 #include "UnZone.h"
