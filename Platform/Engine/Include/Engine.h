@@ -9,6 +9,7 @@
 #include "UnEngine.h"
 #include "UnGame.h"
 #include "UnLevel.h"
+#include "UnMaterial.h"
 #include "UnMesh.h"
 #include "UnPawn.h"
 #include "UnStaticMesh.h"
