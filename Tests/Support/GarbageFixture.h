@@ -1,0 +1,30 @@
+// A fixture for tests that collect garbage: every object that exists when the test
+// begins is held by the defaults of a class of the tests (the defaults are a root),
+// so that a collection frees only what the test itself made and other tests'
+// objects live on. The hold ends with the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Core.h"
+
+class UGarbageKeeper : public UObject
+{
+	DECLARE_CLASS(UGarbageKeeper, UObject)
+public:
+	UGarbageKeeper() {}
+	// Declares Kept.
+	void StaticConstructor();
+
+	TArrayNoInit<UObject*> Kept;
+};
+
+class GarbageTest : public testing::Test
+{
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	// Whether Object, which the test saw in slot Slot, is still there after a collection.
+	static bool IsAlive(UObject* Object, INT Slot) { return UObject::GObjObjects(Slot) == Object; }
+};
