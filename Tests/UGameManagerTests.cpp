@@ -2,9 +2,11 @@
 // use as the package makes its own objects, and made again once it is destroyed.
 #include <gtest/gtest.h>
 
+#include "GarbageFixture.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
 #include "UGameManager.h"
+#include "UObjectManager.h"
 
 namespace
 {
@@ -18,14 +20,32 @@ UObject* GetGameManagerThroughScript()
 	Run.Execute();
 	return Run.Get<UObject*>(Manager);
 }
+
+void DestroyThroughScript(UObject* Object)
+{
+	UClass* Class = UObjectManager::StaticClass();
+	ScriptBuilder Script(Class);
+	Script.Do(Script.Call(FindOrDeclareNative(Class, TEXT("Destroy")), {Script.Object(Object)}));
+	ScriptRun Run(Class->GetDefaultObject(), Script.Finish());
+	Run.Execute();
+}
 } // namespace
 
-// GGameManager is the process's: each test starts before the first call.
-class UGameManagerTest : public testing::Test
+// GGameManager is the process's: each test starts before the first call. The tests
+// that free the game manager do it as the engine does, by collecting garbage.
+class UGameManagerTest : public GarbageTest
 {
 protected:
-	void SetUp() override { delete GGameManager; }
-	void TearDown() override { delete GGameManager; }
+	void SetUp() override
+	{
+		delete GGameManager;
+		GarbageTest::SetUp();
+	}
+	void TearDown() override
+	{
+		GarbageTest::TearDown();
+		delete GGameManager;
+	}
 };
 
 TEST_F(UGameManagerTest, FirstCallMakesTheGameManagerAndLaterCallsGiveItAgain)
@@ -44,20 +64,22 @@ TEST_F(UGameManagerTest, FirstCallMakesTheGameManagerAndLaterCallsGiveItAgain)
 TEST_F(UGameManagerTest, DestroyedGameManagerIsReplaced)
 {
 	UObject* First = GetGameManagerThroughScript();
-	First->ConditionalDestroy();
+	DestroyThroughScript(First);
+	EXPECT_TRUE(First->GetFlags() & RF_Destroyed);
 	UObject* Second = GetGameManagerThroughScript();
 	ASSERT_NE(Second, nullptr);
 	EXPECT_NE(Second, First) << "the destroyed one still has its memory";
 	EXPECT_FALSE(Second->GetFlags() & RF_Destroyed);
 	EXPECT_EQ(GetGameManagerThroughScript(), Second);
 	delete First;
-	EXPECT_EQ(GGameManager, Second) << "freeing the old one leaves the new one alone";
+	EXPECT_EQ(GGameManager, Second) << "freeing the old one leaves the new one in place";
 }
 
 TEST_F(UGameManagerTest, FreedGameManagerIsReplacedEvenWhereItsMemoryIsReused)
 {
-	UObject* First = GetGameManagerThroughScript();
-	delete First;
+	GetGameManagerThroughScript();
+	// A collection that does not keep native objects frees it.
+	UObject::CollectGarbage(0);
 	EXPECT_EQ(GGameManager, nullptr);
 	// The next object may well take the freed memory: it is a new game manager all the same.
 	UObject* Second = GetGameManagerThroughScript();

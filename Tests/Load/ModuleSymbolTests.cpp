@@ -74,6 +74,12 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "AActor::Tick",
         "UObject::IsA",
         "UObject::FindFunctionChecked",
+        // Core and Engine: garbage collection, and the actors' and the materials' classes
+        // with the default material that the material class's default object holds.
+        "UObject::CollectGarbage",
+        "UClass::GetDefaultObject",
+        "AActor::PrivateStaticClass",
+        "UMaterial::PrivateStaticClass",
 
         // Windows kernel: files, searches, attributes, module paths, environment, time.
         "CreateFileW",

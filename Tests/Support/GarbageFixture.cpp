@@ -13,7 +13,7 @@ static UGarbageKeeper& KeeperDefaults()
 	return *(UGarbageKeeper*)UGarbageKeeper::StaticClass()->GetDefaultObject();
 }
 
-void GarbageTest::SetUp()
+void KeepEveryObject()
 {
 	UGarbageKeeper& Keeper = KeeperDefaults();
 	Keeper.Kept.Empty();
@@ -22,7 +22,7 @@ void GarbageTest::SetUp()
 			Keeper.Kept.AddItem(Object);
 }
 
-void GarbageTest::TearDown()
+void ReleaseKeptObjects()
 {
 	KeeperDefaults().Kept.Empty();
 }

@@ -1,7 +1,7 @@
-// A fixture for tests that collect garbage: every object that exists when the test
-// begins is held by the defaults of a class of the tests (the defaults are a root),
-// so that a collection frees only what the test itself made and other tests'
-// objects live on. The hold ends with the test.
+// For tests that collect garbage: every object that exists when the test begins is
+// held by the defaults of a class of the tests (class defaults are a root), so that
+// a collection frees only what the test itself made and other tests' objects live
+// on. The hold ends with the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,11 +19,15 @@ public:
 	TArrayNoInit<UObject*> Kept;
 };
 
+// Holds every object of the process until ReleaseKeptObjects.
+void KeepEveryObject();
+void ReleaseKeptObjects();
+
 class GarbageTest : public testing::Test
 {
 protected:
-	void SetUp() override;
-	void TearDown() override;
+	void SetUp() override { KeepEveryObject(); }
+	void TearDown() override { ReleaseKeptObjects(); }
 
 	// Whether Object, which the test saw in slot Slot, is still there after a collection.
 	static bool IsAlive(UObject* Object, INT Slot) { return UObject::GObjObjects(Slot) == Object; }

@@ -301,7 +301,7 @@ public:
 	// The defaults when they have been made, else null; makes nothing.
 	BYTE* GetDefaultsIfMade() const { return Defaults; }
 	// The class default object: the defaults themselves, as an object.
-	UObject* GetDefaultObject() { return (UObject*)GetDefaults(); }
+	UObject* GetDefaultObject();
 	// Sets a property's default (one element of a fixed-size array) from a value of its type.
 	void SetDefaultValue(UProperty* Property, const void* Value, INT ArrayIndex = 0);
 

@@ -522,6 +522,11 @@ BYTE* UClass::GetDefaults()
 	return Defaults;
 }
 
+UObject* UClass::GetDefaultObject()
+{
+	return (UObject*)GetDefaults();
+}
+
 void UClass::SetDefaultValue(UProperty* Property, const void* Value, INT ArrayIndex)
 {
 	if (ArrayIndex < 0 || ArrayIndex >= Property->ArrayDim)
