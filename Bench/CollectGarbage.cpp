@@ -1,0 +1,179 @@
+// Garbage collection through the CollectGarbage native, at 100,000 objects and at 4
+// and 16 times as many, half of them unreachable. Each iteration collects one fresh
+// set of the larger size and as many fresh sets of 100,000 as make the same number
+// of objects, the larger set first in every other iteration, and keeps the ratio of
+// their times: 1 is linear. The report gives the median ratio with the 10th and
+// 90th percentiles as its spread, and the time per object at each size.
+//
+// The reachable half is a chain from one native object, each also referring back
+// to one reached before; each unreachable object refers to the next one and into
+// the reachable half, so that neither its references nor those into it keep it.
+// The two halves alternate in the object table.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "LinkedModule.h"
+#include "ScriptBuilder.h"
+#include "ScriptNatives.h"
+#include "UObjectManager.h"
+
+namespace
+{
+const INT BaseObjects = 100000;
+
+typedef std::chrono::steady_clock Clock;
+
+class UBenchNode : public UObject
+{
+	DECLARE_CLASS(UBenchNode, UObject)
+public:
+	UBenchNode() {}
+	void StaticConstructor()
+	{
+		StaticClass()->AddProperty(TEXT("Next"), CPT_Object, offsetof(UBenchNode, Next));
+		StaticClass()->AddProperty(TEXT("Other"), CPT_Object, offsetof(UBenchNode, Other));
+	}
+
+	UObject* Next;
+	UObject* Other;
+};
+
+IMPLEMENT_CLASS(UBenchNode, 0, "GarbageBench")
+
+// One name per position, made once, so that repeated sets do not grow the name table.
+const std::vector<FName>& NodeNames()
+{
+	static const std::vector<FName> Names = []
+	{
+		std::vector<FName> Made;
+		for (INT Index = 0; Index < 16 * BaseObjects; Index++)
+		{
+			char Text[32];
+			std::snprintf(Text, sizeof(Text), "Node%d", Index);
+			Made.push_back(FName(*appFromUtf8(Text), FNAME_Add));
+		}
+		return Made;
+	}();
+	return Names;
+}
+
+// Count objects, the first Count / 2 in creation order reachable; returns the root.
+UBenchNode* BuildSet(INT Count)
+{
+	const std::vector<FName>& Names = NodeNames();
+	UObject* Outer = UObject::GetTransientPackage();
+	std::vector<UBenchNode*> Reachable;
+	Reachable.reserve(Count / 2);
+	UBenchNode* LastGarbage = nullptr;
+	for (INT Index = 0; Index < Count / 2; Index++)
+	{
+		UBenchNode* Kept = ConstructObject<UBenchNode>(UBenchNode::StaticClass(), Outer, Names[2 * Index]);
+		Kept->Next = nullptr;
+		Kept->Other = Reachable.empty() ? nullptr : Reachable[Reachable.size() / 2];
+		if (!Reachable.empty())
+			Reachable.back()->Next = Kept;
+		Reachable.push_back(Kept);
+		UBenchNode* Garbage = ConstructObject<UBenchNode>(UBenchNode::StaticClass(), Outer, Names[2 * Index + 1]);
+		Garbage->Next = LastGarbage;
+		Garbage->Other = Kept;
+		LastGarbage = Garbage;
+	}
+	Reachable.front()->SetFlags(RF_Native);
+	return Reachable.front();
+}
+
+// The collection as script makes it: CollectGarbage(0), which keeps native objects.
+class ScriptCollection
+{
+public:
+	ScriptCollection()
+	{
+		UClass* Class = UObjectManager::StaticClass();
+		ScriptBuilder Script(Class);
+		Script.Do(Script.Call(FindOrDeclareNative(Class, TEXT("CollectGarbage")), {Script.Int(0)}));
+		Function = Script.Finish();
+	}
+	void Run()
+	{
+		ScriptRun Call(UObjectManager::StaticClass()->GetDefaultObject(), Function);
+		Call.Execute();
+	}
+
+private:
+	UFunction* Function;
+};
+
+// Builds a set of Count objects, times the collection of its garbage, and frees the rest.
+double CollectSet(ScriptCollection& Collection, INT Count)
+{
+	UBenchNode* Root = BuildSet(Count);
+	const Clock::time_point Start = Clock::now();
+	Collection.Run();
+	const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+	Root->ClearFlags(RF_Native);
+	UObject::CollectGarbage(RF_Native);
+	return Seconds;
+}
+
+void ReportRatios(benchmark::State& State, std::vector<double>& Ratios)
+{
+	if (Ratios.empty())
+		return;
+	std::sort(Ratios.begin(), Ratios.end());
+	auto At = [&](double Fraction)
+	{
+		return Ratios[size_t(Fraction * double(Ratios.size() - 1))];
+	};
+	State.counters["ratio_median"] = At(0.5);
+	State.counters["ratio_p10"] = At(0.1);
+	State.counters["ratio_p90"] = At(0.9);
+}
+
+// Arg: how many times 100,000 objects the larger set has.
+void CollectBeside(benchmark::State& State)
+{
+	const INT Scale = INT(State.range(0));
+	ScriptCollection Collection;
+	NodeNames();
+	std::vector<double> Ratios;
+	double BaseTotal = 0.0, ScaledTotal = 0.0;
+	bool bBaseFirst = true;
+	for (auto _ : State)
+	{
+		double Base = 0.0, Scaled = 0.0;
+		for (int Half = 0; Half < 2; Half++)
+			if ((Half == 0) == bBaseFirst)
+				for (INT Set = 0; Set < Scale; Set++)
+					Base += CollectSet(Collection, BaseObjects);
+			else
+				Scaled = CollectSet(Collection, Scale * BaseObjects);
+		bBaseFirst = !bBaseFirst;
+		BaseTotal += Base;
+		ScaledTotal += Scaled;
+		State.SetIterationTime(Scaled);
+		Ratios.push_back(Scaled / Base);
+	}
+	const double Objects = double(State.iterations()) * Scale * BaseObjects;
+	State.counters["ns_per_object_base"] = BaseTotal / Objects * 1e9;
+	State.counters["ns_per_object_scaled"] = ScaledTotal / Objects * 1e9;
+	State.SetItemsProcessed(State.iterations() * Scale * BaseObjects);
+	ReportRatios(State, Ratios);
+}
+} // namespace
+
+BENCHMARK(CollectBeside)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int ArgCount, char** Args)
+{
+	if (!AttachLinkedModule())
+		std::abort();
+	benchmark::Initialize(&ArgCount, Args);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
