@@ -251,9 +251,16 @@ TEST(ObjectManager, StringToNameAddsNamesThatAreMissing)
 
 namespace
 {
+// The game manager is made anew in each test, before the objects of the process are held.
 class ObjectManagerGarbageTest : public GarbageTest
 {
 protected:
+	void SetUp() override
+	{
+		delete GGameManager;
+		GarbageTest::SetUp();
+	}
+
 	static void CollectGarbageThroughScript(INT KeepFlags)
 	{
 		RunScript([&](ScriptBuilder& S) { return S.Call(ManagerNative(TEXT("CollectGarbage")), {S.Int(KeepFlags)}); });
@@ -268,7 +275,6 @@ TEST_F(ObjectManagerGarbageTest, CollectGarbageAlwaysKeepsNativeObjects)
 	const ConRead Read = ReadConImage(Writer.Image());
 	ASSERT_EQ(Read.DialogsStatus, ConStatusOk);
 	UConDialogue* Dialogue = Read.Dialogs.at(0);
-	delete GGameManager;
 	UObject* Manager = GetGameManagerInstance();
 	struct Case
 	{

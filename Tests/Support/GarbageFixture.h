@@ -19,7 +19,8 @@ public:
 	TArrayNoInit<UObject*> Kept;
 };
 
-// Holds every object of the process until ReleaseKeptObjects.
+// Holds every object of the process until ReleaseKeptObjects; an object held must
+// not be freed meanwhile but by the collector.
 void KeepEveryObject();
 void ReleaseKeptObjects();
 
