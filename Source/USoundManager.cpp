@@ -80,8 +80,8 @@ static bool LoadSoundFile(const TCHAR* Path, USound*& Sound, UObject* Outer)
 	        DecodeMp3ToWav(FileData.data(), INT(FileData.size()), FileData, SoundChannels, SoundSampleRate,
 	                SoundBitsPerSample) != Mp3DecodeOk)
 		return false;
-	// The name may grow the name table: made before the sound, a refusal there leaves
-	// no sound behind.
+	// The name may be new to the name table: made before the sound, so that running
+	// out of memory here leaves no sound behind.
 	const FName FileType(TEXT("WAV"), FNAME_Add);
 	USound* Made = USoundManager::CreateSound(Outer);
 	Sound = Made;

@@ -74,11 +74,25 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "AActor::Tick",
         "UObject::IsA",
         "UObject::FindFunctionChecked",
-        // Core and Engine: garbage collection, and the actors' and the materials' classes
-        // with the default material that the material class's default object holds.
+        // Engine: the controllers the package's controllers derive from and the slots
+        // they inherit, the actor class, bases, overlaps, the physics switch, an actor's
+        // index in its level, and the loop-end word an iterator reads.
+        "AAIController::PrivateStaticClass",
+        "APlayerController::PrivateStaticClass",
+        "AController::WantsLedgeCheck",
+        "AController::AirSteering",
+        "AActor::PrivateStaticClass",
+        "AActor::SetBase",
+        "APawn::SetBase",
+        "AActor::IsBasedOn",
+        "AActor::IsOverlapping",
+        "AActor::setPhysics",
+        "ULevel::GetActorIndex",
+        "FFrame::ReadWord",
+        // Core and Engine: garbage collection, and the materials' class with the default
+        // material that its class default object holds.
         "UObject::CollectGarbage",
         "UClass::GetDefaultObject",
-        "AActor::PrivateStaticClass",
         "UMaterial::PrivateStaticClass",
 
         // Windows kernel: files, searches, attributes, module paths, environment, time.
