@@ -235,6 +235,9 @@ TEST_F(GarbageCollectionTest, AReachedObjectKeepsItsOuter)
 
 TEST_F(GarbageCollectionTest, GarbageIsDestroyedBeforeAnyIsFreedAndItsSlotsAreTakenAgain)
 {
+	// The probe class's own structure is made with its defaults, and lives on.
+	UGarbageProbe::StaticClass()->GetDefaultObject();
+	const INT SlotsBefore = UObject::GObjObjects.Num();
 	// Two objects that refer to each other and to nothing else are garbage together.
 	UGarbageProbe* First = NewProbe(TEXT("First"));
 	UGarbageProbe* Second = NewProbe(TEXT("Second"));
@@ -250,14 +253,13 @@ TEST_F(GarbageCollectionTest, GarbageIsDestroyedBeforeAnyIsFreedAndItsSlotsAreTa
 	std::sort(DestroyedProbes().begin(), DestroyedProbes().end());
 	EXPECT_EQ(DestroyedProbes(), (std::vector<std::u16string>{u"First->Second", u"Second->First"}))
 	        << "each Destroy ran once, while the other was still there";
-	EXPECT_EQ(UObject::GObjObjects(FirstSlot), nullptr);
-	EXPECT_EQ(UObject::GObjObjects(SecondSlot), nullptr);
-	EXPECT_EQ(UObject::GObjObjects(ThirdSlot), nullptr);
-	// A freed slot is taken before the table grows.
-	const INT Slots = UObject::GObjObjects.Num();
-	const INT NextSlot = NewProbe(TEXT("Next"))->GetIndex();
-	EXPECT_TRUE(NextSlot == FirstSlot || NextSlot == SecondSlot || NextSlot == ThirdSlot) << NextSlot;
-	EXPECT_EQ(UObject::GObjObjects.Num(), Slots);
+	for (INT Slot : {FirstSlot, SecondSlot, ThirdSlot})
+		EXPECT_FALSE(UObject::GObjObjects.IsValidIndex(Slot) && UObject::GObjObjects(Slot))
+		        << "slot " << Slot << " is free, or past the end of the table";
+	// Slots at the end of the table go with their objects; the others are taken again,
+	// so the next object lies no further out than the freed ones did.
+	EXPECT_LE(UObject::GObjObjects.Num(), SlotsBefore);
+	EXPECT_LE(NewProbe(TEXT("Next"))->GetIndex(), std::max({FirstSlot, SecondSlot, ThirdSlot}));
 }
 
 TEST_F(GarbageCollectionTest, TheEngineClassesReferencesKeepWhatTheyReferTo)

@@ -30,6 +30,10 @@ protected:
 	void SetUp() override { KeepEveryObject(); }
 	void TearDown() override { ReleaseKeptObjects(); }
 
-	// Whether Object, which the test saw in slot Slot, is still there after a collection.
-	static bool IsAlive(UObject* Object, INT Slot) { return UObject::GObjObjects(Slot) == Object; }
+	// Whether Object, which the test saw in slot Slot, is still there after a
+	// collection, which may also have cut the table short.
+	static bool IsAlive(UObject* Object, INT Slot)
+	{
+		return UObject::GObjObjects.IsValidIndex(Slot) && UObject::GObjObjects(Slot) == Object;
+	}
 };

@@ -4,6 +4,9 @@
 
 namespace
 {
+// How many objects ahead the walks over the table fetch an object's header.
+const INT PrefetchDistance = 16;
+
 // Whether a value of Property can hold an object reference at all, so that arrays
 // of numbers or strings are passed over without looking at their elements.
 bool CanHoldReference(const UProperty* Property)
@@ -31,6 +34,9 @@ bool CanHoldReference(const UProperty* Property)
 class FGarbageMarker
 {
 public:
+	// Room for every object of the table, so that the queue never moves while it grows.
+	explicit FGarbageMarker(INT Slots) { Reached.Empty(Slots); }
+
 	void Reach(UObject* Object)
 	{
 		if (Object && (Object->ObjectFlags & RF_Unreachable))
@@ -40,11 +46,21 @@ public:
 		}
 	}
 
+	INT Count() const { return Reached.Num(); }
+
 	// Looks into every reached object, those reached on the way included.
 	void Drain()
 	{
 		for (INT Next = 0; Next < Reached.Num(); Next++)
+		{
+			if (Next + PrefetchDistance < Reached.Num())
+			{
+				const BYTE* Ahead = (const BYTE*)Reached(Next + PrefetchDistance);
+				__builtin_prefetch(Ahead);
+				__builtin_prefetch(Ahead + 64);
+			}
 			LookInto(Reached(Next));
+		}
 	}
 
 private:
@@ -130,11 +146,17 @@ void UObject::CollectGarbage(DWORD KeepFlags)
 	bCollecting = true;
 
 	// The roots, told by the flags as they stand before marking begins.
-	FGarbageMarker Marker;
+	FGarbageMarker Marker(GObjObjects.Num());
 	TArray<UObject*> Roots;
 	UObject* Transient = GetTransientPackage();
-	for (UObject* Object : GObjObjects)
+	const INT Slots = GObjObjects.Num();
+	UObject** Table = GObjObjects.GetTypedData();
+	for (INT Slot = 0; Slot < Slots; Slot++)
 	{
+		UObject* Object = Table[Slot];
+		// Objects lie far apart in memory: fetching ahead keeps the walk from waiting on each.
+		if (Slot + PrefetchDistance < Slots && Table[Slot + PrefetchDistance])
+			__builtin_prefetch(&Table[Slot + PrefetchDistance]->ObjectFlags, 1);
 		if (!Object)
 			continue;
 		if ((Object->ObjectFlags & KeepFlags) || Object == GSys || Object == Transient ||
@@ -149,17 +171,42 @@ void UObject::CollectGarbage(DWORD KeepFlags)
 	// Every unreachable object is destroyed before any is freed, so that a Destroy
 	// may still look at another of them.
 	TArray<UObject*> Garbage;
-	for (UObject* Object : GObjObjects)
-		if (Object && (Object->ObjectFlags & RF_Unreachable))
-			Garbage.AddItem(Object);
-	for (UObject* Object : Garbage)
-		Object->ConditionalDestroy();
-	for (UObject* Object : Garbage)
+	Garbage.Empty(GObjObjects.Num() - Marker.Count());
+	for (INT Slot = 0; Slot < Slots; Slot++)
 	{
+		UObject* Object = Table[Slot];
+		if (Slot + PrefetchDistance < Slots && Table[Slot + PrefetchDistance])
+			__builtin_prefetch(&Table[Slot + PrefetchDistance]->ObjectFlags, 1);
+		if (Object && (Object->ObjectFlags & RF_Unreachable))
+		{
+			Object->ConditionalDestroy();
+			Garbage.AddItem(Object);
+		}
+	}
+	for (INT Index = 0; Index < Garbage.Num(); Index++)
+	{
+		if (Index + PrefetchDistance < Garbage.Num())
+			__builtin_prefetch(Garbage(Index + PrefetchDistance), 1);
+		UObject* Object = Garbage(Index);
 		// Strings and arrays that only the class's properties know of are released
 		// here; those the C++ class holds are left empty for its destructor.
 		Object->Class->DestroyValue((BYTE*)Object);
 		delete Object;
+	}
+
+	// The table ends at its last live object, so that it is as long as the objects
+	// now alive need, not as long as it ever was; the free slots past that end go.
+	INT Used = GObjObjects.Num();
+	while (Used > 0 && !GObjObjects(Used - 1))
+		Used--;
+	if (Used < GObjObjects.Num())
+	{
+		GObjObjects.Remove(Used, GObjObjects.Num() - Used);
+		INT Kept = 0;
+		for (INT Free : GObjAvailable)
+			if (Free < Used)
+				GObjAvailable(Kept++) = Free;
+		GObjAvailable.Remove(Kept, GObjAvailable.Num() - Kept);
 	}
 	bCollecting = false;
 }
