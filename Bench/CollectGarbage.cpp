@@ -6,9 +6,10 @@
 // 90th percentiles as its spread, and the time per object at each size.
 //
 // The reachable half is a chain from one native object, each also referring back
-// to one reached before; each unreachable object refers to the next one and into
-// the reachable half, so that neither its references nor those into it keep it.
-// The two halves alternate in the object table.
+// to one made a little before it, as objects made together refer to each other;
+// each unreachable object refers to the next one and into the reachable half, so
+// that neither its references nor those into it keep it. The two halves alternate
+// in the object table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@
 namespace
 {
 const INT BaseObjects = 100000;
+// How far back in the chain each reachable object's second reference points.
+const size_t BackReference = 16;
 
 typedef std::chrono::steady_clock Clock;
 
@@ -74,7 +77,7 @@ UBenchNode* BuildSet(INT Count)
 	{
 		UBenchNode* Kept = ConstructObject<UBenchNode>(UBenchNode::StaticClass(), Outer, Names[2 * Index]);
 		Kept->Next = nullptr;
-		Kept->Other = Reachable.empty() ? nullptr : Reachable[Reachable.size() / 2];
+		Kept->Other = Reachable.size() < BackReference ? nullptr : Reachable[Reachable.size() - BackReference];
 		if (!Reachable.empty())
 			Reachable.back()->Next = Kept;
 		Reachable.push_back(Kept);
@@ -108,10 +111,21 @@ private:
 	UFunction* Function;
 };
 
+// Writes a block larger than the last-level cache, so that a set just built is no
+// more in the cache than a larger one: a collection finds its objects in memory.
+void EvictCaches()
+{
+	static std::vector<BYTE> Block(64 << 20);
+	for (size_t At = 0; At < Block.size(); At += 64)
+		Block[At]++;
+	benchmark::ClobberMemory();
+}
+
 // Builds a set of Count objects, times the collection of its garbage, and frees the rest.
 double CollectSet(ScriptCollection& Collection, INT Count)
 {
 	UBenchNode* Root = BuildSet(Count);
+	EvictCaches();
 	const Clock::time_point Start = Clock::now();
 	Collection.Run();
 	const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
