@@ -165,7 +165,8 @@ public:
 	// Builds the transient package and the system object; the launcher calls it once.
 	static void StaticInit();
 	// Every object by its index; the slot of a released object is null until a
-	// new object takes it, so the table grows only with the live objects.
+	// new object takes it, so the table grows only with the live objects, and a
+	// garbage collection ends it at its last live object.
 	static TArray<UObject*> GObjObjects;
 
 	// Object header. Fields are public so that the construction path and the script
