@@ -1,9 +1,12 @@
 // Garbage collection through the CollectGarbage native, at 100,000 objects and at 4
 // and 16 times as many, half of them unreachable. Each iteration collects one fresh
-// set of the larger size and as many fresh sets of 100,000 as make the same number
-// of objects, the larger set first in every other iteration, and keeps the ratio of
-// their times: 1 is linear. The report gives the median ratio with the 10th and
-// 90th percentiles as its spread, and the time per object at each size.
+// set of the larger size and as many fresh sets of the smaller size as make the
+// same number of objects, the larger set first in every other iteration, and keeps
+// the ratio of their times: 1 is linear. The report gives the median ratio with the
+// 10th and 90th percentiles as its spread, and the time per object at each size.
+// Besides 1x against 4x and 16x, 4x against 16x shows how the time grows once
+// neither set fits in the processor's caches; 100,000 objects do, between the
+// collector's walks over them.
 //
 // The reachable half is a chain from one native object, each also referring back
 // to one made a little before it, as objects made together refer to each other;
@@ -148,12 +151,16 @@ void ReportRatios(benchmark::State& State, std::vector<double>& Ratios)
 	State.counters["ratio_p90"] = At(0.9);
 }
 
-// Arg: how many times 100,000 objects the larger set has.
+// Args: how many times 100,000 objects the smaller set has, and the larger.
 void CollectBeside(benchmark::State& State)
 {
-	const INT Scale = INT(State.range(0));
+	const INT Small = INT(State.range(0)) * BaseObjects;
+	const INT Large = INT(State.range(1)) * BaseObjects;
+	const INT Sets = Large / Small;
 	ScriptCollection Collection;
 	NodeNames();
+	// The first collection of a size grows the collector's tables; it is not timed.
+	CollectSet(Collection, Large);
 	std::vector<double> Ratios;
 	double BaseTotal = 0.0, ScaledTotal = 0.0;
 	bool bBaseFirst = true;
@@ -162,25 +169,31 @@ void CollectBeside(benchmark::State& State)
 		double Base = 0.0, Scaled = 0.0;
 		for (int Half = 0; Half < 2; Half++)
 			if ((Half == 0) == bBaseFirst)
-				for (INT Set = 0; Set < Scale; Set++)
-					Base += CollectSet(Collection, BaseObjects);
+				for (INT Set = 0; Set < Sets; Set++)
+					Base += CollectSet(Collection, Small);
 			else
-				Scaled = CollectSet(Collection, Scale * BaseObjects);
+				Scaled = CollectSet(Collection, Large);
 		bBaseFirst = !bBaseFirst;
 		BaseTotal += Base;
 		ScaledTotal += Scaled;
 		State.SetIterationTime(Scaled);
 		Ratios.push_back(Scaled / Base);
 	}
-	const double Objects = double(State.iterations()) * Scale * BaseObjects;
-	State.counters["ns_per_object_base"] = BaseTotal / Objects * 1e9;
-	State.counters["ns_per_object_scaled"] = ScaledTotal / Objects * 1e9;
-	State.SetItemsProcessed(State.iterations() * Scale * BaseObjects);
+	const double Objects = double(State.iterations()) * Large;
+	State.counters["ns_per_object_small"] = BaseTotal / Objects * 1e9;
+	State.counters["ns_per_object_large"] = ScaledTotal / Objects * 1e9;
+	State.SetItemsProcessed(State.iterations() * Large);
 	ReportRatios(State, Ratios);
 }
 } // namespace
 
-BENCHMARK(CollectBeside)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CollectBeside)
+        ->Args({1, 1})
+        ->Args({1, 4})
+        ->Args({1, 16})
+        ->Args({4, 16})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 
 int main(int ArgCount, char** Args)
 {

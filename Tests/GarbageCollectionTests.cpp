@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ std::vector<std::u16string>& DestroyedProbes()
 	static std::vector<std::u16string> Names;
 	return Names;
 }
+
+// Set, the next probe's Destroy throws, as a Destroy that runs out of memory would.
+bool GThrowOnNextDestroy = false;
 } // namespace
 
 // An object with a reference of every kind that a property can declare. Its
@@ -38,6 +42,11 @@ public:
 	void StaticConstructor();
 	void Destroy() override
 	{
+		if (GThrowOnNextDestroy)
+		{
+			GThrowOnNextDestroy = false;
+			throw std::bad_alloc();
+		}
 		std::u16string Note = GetName();
 		if (Ref)
 			Note += u"->" + std::u16string(Ref->GetName());
@@ -260,6 +269,17 @@ TEST_F(GarbageCollectionTest, GarbageIsDestroyedBeforeAnyIsFreedAndItsSlotsAreTa
 	// so the next object lies no further out than the freed ones did.
 	EXPECT_LE(UObject::GObjObjects.Num(), SlotsBefore);
 	EXPECT_LE(NewProbe(TEXT("Next"))->GetIndex(), std::max({FirstSlot, SecondSlot, ThirdSlot}));
+}
+
+TEST_F(GarbageCollectionTest, ACollectionThatAnExceptionEndsLeavesTheNextToFinishTheWork)
+{
+	UGarbageProbe* Throwing = NewProbe(TEXT("Throwing"));
+	const INT Slot = Throwing->GetIndex();
+	GThrowOnNextDestroy = true;
+	EXPECT_THROW(UObject::CollectGarbage(0), std::bad_alloc);
+	EXPECT_TRUE(IsAlive(Throwing, Slot)) << "destroyed, not yet freed";
+	UObject::CollectGarbage(0);
+	EXPECT_FALSE(IsAlive(Throwing, Slot));
 }
 
 TEST_F(GarbageCollectionTest, TheEngineClassesReferencesKeepWhatTheyReferTo)

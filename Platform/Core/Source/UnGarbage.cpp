@@ -5,7 +5,7 @@
 namespace
 {
 // How many objects ahead the walks over the table fetch an object's header.
-const INT PrefetchDistance = 16;
+const INT PrefetchDistance = 32;
 
 // Whether a value of Property can hold an object reference at all, so that arrays
 // of numbers or strings are passed over without looking at their elements.
@@ -28,38 +28,85 @@ bool CanHoldReference(const UProperty* Property)
 	}
 }
 
-// The marking pass. Every object of the table starts with RF_Unreachable; reaching
-// one clears the flag and queues it, so each object is looked into once. Class
-// defaults are not in the table: they are looked into with their class.
+// What a collection works with, kept from one collection to the next: a large
+// collection finds its memory in place instead of asking the system for new pages.
+struct FGarbageWork
+{
+	TArray<UObject*> Reached; // every object reached, in the order reached
+	TArray<DWORD> Marks;      // one bit per slot of the table: reached
+	TArray<UObject*> Garbage;
+	TArray<INT> FreeSlots; // the free list while it moves to a larger block
+};
+
+FGarbageWork& GetGarbageWork()
+{
+	// Built on first use and never freed, as the engine's other tables are.
+	static FGarbageWork* Work = []
+	{
+		void* Memory = appMalloc(sizeof(FGarbageWork), TEXT("GarbageWork"));
+		if (!Memory)
+			appErrorf(TEXT("Out of memory making the garbage collector's tables"));
+		return new (Memory) FGarbageWork;
+	}();
+	return *Work;
+}
+
+// Empties Array with room for Count elements, keeping the room it has if that is
+// more; it grows with slack, so that a table a little longer than the last time
+// does not move it.
+template <class T>
+void EmptyWithRoom(TArray<T>& Array, INT Count)
+{
+	const INT Room = Array.Num() + Array.GetSlack();
+	Array.Empty(Room >= Count ? Room : Count + Count / 4);
+}
+
+// The marking pass. Reaching an object sets the bit of its slot and queues it, so
+// each object is looked into once; the bits lie apart from the objects, so that
+// marking writes to no object. Class defaults are not in the table: they are
+// looked into with their class.
 class FGarbageMarker
 {
 public:
 	// Room for every object of the table, so that the queue never moves while it grows.
-	explicit FGarbageMarker(INT Slots) { Reached.Empty(Slots); }
+	FGarbageMarker(FGarbageWork& Work, INT InSlots) : Slots(InSlots), Reached(Work.Reached), Marks(Work.Marks)
+	{
+		EmptyWithRoom(Reached, Slots);
+		EmptyWithRoom(Marks, (Slots + 31) / 32);
+		Marks.AddZeroed((Slots + 31) / 32);
+	}
 
 	void Reach(UObject* Object)
 	{
-		if (Object && (Object->ObjectFlags & RF_Unreachable))
-		{
-			Object->ObjectFlags &= ~RF_Unreachable;
-			Reached.AddItem(Object);
-		}
+		if (!Object)
+			return;
+		const INT Slot = Object->Index;
+		if (Slot < 0 || Slot >= Slots)
+			return;
+		DWORD& Word = Marks.GetTypedData()[Slot >> 5];
+		const DWORD Bit = 1u << (Slot & 31);
+		if (Word & Bit)
+			return;
+		Word |= Bit;
+		Reached.AddItem(Object);
 	}
 
+	bool IsReached(INT Slot) const { return (Marks.GetTypedData()[Slot >> 5] >> (Slot & 31)) & 1; }
 	INT Count() const { return Reached.Num(); }
 
-	// Looks into every reached object, those reached on the way included.
+	// Looks into every object reached and not looked into yet, those reached on the
+	// way included.
 	void Drain()
 	{
-		for (INT Next = 0; Next < Reached.Num(); Next++)
+		for (; LookedInto < Reached.Num(); LookedInto++)
 		{
-			if (Next + PrefetchDistance < Reached.Num())
+			if (LookedInto + PrefetchDistance < Reached.Num())
 			{
-				const BYTE* Ahead = (const BYTE*)Reached(Next + PrefetchDistance);
+				const BYTE* Ahead = (const BYTE*)Reached(LookedInto + PrefetchDistance);
 				__builtin_prefetch(Ahead);
 				__builtin_prefetch(Ahead + 64);
 			}
-			LookInto(Reached(Next));
+			LookInto(Reached(LookedInto));
 		}
 	}
 
@@ -133,7 +180,10 @@ private:
 			ReachInProperty(Inner, Data + Index * Inner->ElementSize);
 	}
 
-	TArray<UObject*> Reached;
+	INT Slots;
+	INT LookedInto = 0; // how many of Reached have been looked into
+	TArray<UObject*>& Reached;
+	TArray<DWORD>& Marks;
 };
 } // namespace
 
@@ -143,45 +193,66 @@ void UObject::CollectGarbage(DWORD KeepFlags)
 	static bool bCollecting = false;
 	if (bCollecting)
 		return;
-	bCollecting = true;
+	// Over whichever way the collection ends, an exception from a Destroy included.
+	struct FCollecting
+	{
+		FCollecting() { bCollecting = true; }
+		~FCollecting() { bCollecting = false; }
+	} Collecting;
 
-	// The roots, told by the flags as they stand before marking begins.
-	FGarbageMarker Marker(GObjObjects.Num());
-	TArray<UObject*> Roots;
-	UObject* Transient = GetTransientPackage();
+	// Each root is marked from as soon as the walk over the table meets it. An object
+	// reached already is kept whatever its flags say, so the walk passes over it
+	// without looking at it again.
+	FGarbageWork& Work = GetGarbageWork();
 	const INT Slots = GObjObjects.Num();
+	FGarbageMarker Marker(Work, Slots);
+	UObject* Transient = GetTransientPackage();
 	UObject** Table = GObjObjects.GetTypedData();
 	for (INT Slot = 0; Slot < Slots; Slot++)
 	{
-		UObject* Object = Table[Slot];
 		// Objects lie far apart in memory: fetching ahead keeps the walk from waiting on each.
-		if (Slot + PrefetchDistance < Slots && Table[Slot + PrefetchDistance])
-			__builtin_prefetch(&Table[Slot + PrefetchDistance]->ObjectFlags, 1);
-		if (!Object)
+		const INT Ahead = Slot + PrefetchDistance;
+		if (Ahead < Slots && Table[Ahead] && !Marker.IsReached(Ahead))
+			__builtin_prefetch(&Table[Ahead]->ObjectFlags);
+		UObject* Object = Table[Slot];
+		if (!Object || Marker.IsReached(Slot))
 			continue;
 		if ((Object->ObjectFlags & KeepFlags) || Object == GSys || Object == Transient ||
 		        Object->IsA(UClass::StaticClass()))
-			Roots.AddItem(Object);
-		Object->ObjectFlags |= RF_Unreachable;
-	}
-	for (UObject* Root : Roots)
-		Marker.Reach(Root);
-	Marker.Drain();
-
-	// Every unreachable object is destroyed before any is freed, so that a Destroy
-	// may still look at another of them.
-	TArray<UObject*> Garbage;
-	Garbage.Empty(GObjObjects.Num() - Marker.Count());
-	for (INT Slot = 0; Slot < Slots; Slot++)
-	{
-		UObject* Object = Table[Slot];
-		if (Slot + PrefetchDistance < Slots && Table[Slot + PrefetchDistance])
-			__builtin_prefetch(&Table[Slot + PrefetchDistance]->ObjectFlags, 1);
-		if (Object && (Object->ObjectFlags & RF_Unreachable))
 		{
-			Object->ConditionalDestroy();
-			Garbage.AddItem(Object);
+			Marker.Reach(Object);
+			Marker.Drain();
 		}
+	}
+
+	// The garbage is listed before any of it is destroyed: a Destroy that makes an
+	// object gives it a slot that this collection no longer looks at.
+	TArray<UObject*>& Garbage = Work.Garbage;
+	EmptyWithRoom(Garbage, Slots - Marker.Count());
+	for (INT Slot = 0; Slot < Slots; Slot++)
+		if (Table[Slot] && !Marker.IsReached(Slot))
+			Garbage.AddItem(Table[Slot]);
+	// Every unreachable object is destroyed before any is freed, so that a Destroy
+	// may still look at another of them: destroyed from the end back, then freed from
+	// the start on, so that each walk begins with the objects the walk before it left
+	// in the cache.
+	for (INT Index = Garbage.Num() - 1; Index >= 0; Index--)
+	{
+		if (Index >= PrefetchDistance)
+			__builtin_prefetch(&Garbage(Index - PrefetchDistance)->ObjectFlags, 1);
+		Garbage(Index)->ConditionalDestroy();
+	}
+	// The free list gets room for every slot about to be freed at once, not block by
+	// block while the objects are freed.
+	if (GObjAvailable.GetSlack() < Garbage.Num())
+	{
+		TArray<INT>& Copy = Work.FreeSlots;
+		EmptyWithRoom(Copy, GObjAvailable.Num());
+		for (INT Free : GObjAvailable)
+			Copy.AddItem(Free);
+		GObjAvailable.Empty(Copy.Num() + Garbage.Num());
+		for (INT Free : Copy)
+			GObjAvailable.AddItem(Free);
 	}
 	for (INT Index = 0; Index < Garbage.Num(); Index++)
 	{
@@ -208,5 +279,4 @@ void UObject::CollectGarbage(DWORD KeepFlags)
 				GObjAvailable(Kept++) = Free;
 		GObjAvailable.Remove(Kept, GObjAvailable.Num() - Kept);
 	}
-	bCollecting = false;
 }
