@@ -7,6 +7,14 @@ namespace
 // How many objects ahead the walks over the table fetch an object's header.
 const INT PrefetchDistance = 32;
 
+// Asks for the object's header (its virtual table, flags and class, which span two
+// cache lines) ahead of its use.
+inline void PrefetchHeader(const UObject* Object)
+{
+	__builtin_prefetch(Object, 1);
+	__builtin_prefetch((const BYTE*)Object + sizeof(UObject) - 1, 1);
+}
+
 // Whether a value of Property can hold an object reference at all, so that arrays
 // of numbers or strings are passed over without looking at their elements.
 bool CanHoldReference(const UProperty* Property)
@@ -101,11 +109,7 @@ public:
 		for (; LookedInto < Reached.Num(); LookedInto++)
 		{
 			if (LookedInto + PrefetchDistance < Reached.Num())
-			{
-				const BYTE* Ahead = (const BYTE*)Reached(LookedInto + PrefetchDistance);
-				__builtin_prefetch(Ahead);
-				__builtin_prefetch(Ahead + 64);
-			}
+				PrefetchHeader(Reached(LookedInto + PrefetchDistance));
 			LookInto(Reached(LookedInto));
 		}
 	}
@@ -213,7 +217,7 @@ void UObject::CollectGarbage(DWORD KeepFlags)
 		// Objects lie far apart in memory: fetching ahead keeps the walk from waiting on each.
 		const INT Ahead = Slot + PrefetchDistance;
 		if (Ahead < Slots && Table[Ahead] && !Marker.IsReached(Ahead))
-			__builtin_prefetch(&Table[Ahead]->ObjectFlags);
+			PrefetchHeader(Table[Ahead]);
 		UObject* Object = Table[Slot];
 		if (!Object || Marker.IsReached(Slot))
 			continue;
@@ -239,7 +243,7 @@ void UObject::CollectGarbage(DWORD KeepFlags)
 	for (INT Index = Garbage.Num() - 1; Index >= 0; Index--)
 	{
 		if (Index >= PrefetchDistance)
-			__builtin_prefetch(&Garbage(Index - PrefetchDistance)->ObjectFlags, 1);
+			PrefetchHeader(Garbage(Index - PrefetchDistance));
 		Garbage(Index)->ConditionalDestroy();
 	}
 	// The free list gets room for every slot about to be freed at once, not block by
@@ -257,7 +261,7 @@ void UObject::CollectGarbage(DWORD KeepFlags)
 	for (INT Index = 0; Index < Garbage.Num(); Index++)
 	{
 		if (Index + PrefetchDistance < Garbage.Num())
-			__builtin_prefetch(Garbage(Index + PrefetchDistance), 1);
+			PrefetchHeader(Garbage(Index + PrefetchDistance));
 		UObject* Object = Garbage(Index);
 		// Strings and arrays that only the class's properties know of are released
 		// here; those the C++ class holds are left empty for its destructor.
@@ -272,11 +276,12 @@ void UObject::CollectGarbage(DWORD KeepFlags)
 		Used--;
 	if (Used < GObjObjects.Num())
 	{
-		GObjObjects.Remove(Used, GObjObjects.Num() - Used);
+		// Both keep their room: the objects that took it are likely to come back.
+		GObjObjects.Remove(Used, GObjObjects.Num() - Used, 0);
 		INT Kept = 0;
 		for (INT Free : GObjAvailable)
 			if (Free < Used)
 				GObjAvailable(Kept++) = Free;
-		GObjAvailable.Remove(Kept, GObjAvailable.Num() - Kept);
+		GObjAvailable.Remove(Kept, GObjAvailable.Num() - Kept, 0);
 	}
 }
