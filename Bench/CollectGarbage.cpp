@@ -1,9 +1,9 @@
 // Garbage collection through the CollectGarbage native, at 100,000 objects and at 4
 // and 16 times as many, half of them unreachable. Each iteration collects one fresh
 // set of the larger size and as many fresh sets of the smaller size as make the
-// same number of objects, the larger set first in every other iteration, and keeps
-// the ratio of their times: 1 is linear. The report gives the median ratio with the
-// 10th and 90th percentiles as its spread, and the time per object at each size.
+// same number of objects, and keeps the ratio of their times, large/small: 1 is
+// linear. The report gives the median ratio with the 10th and 90th percentiles as
+// its spread (PairedRatios.h), and each side's seconds.
 // Besides 1x against 4x and 16x, 4x against 16x shows how the time grows once
 // neither set fits in the processor's caches; 100,000 objects do, between the
 // collector's walks over them.
@@ -15,13 +15,13 @@
 // in the object table.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "LinkedModule.h"
+#include "PairedRatios.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
 #include "UObjectManager.h"
@@ -137,20 +137,6 @@ double CollectSet(ScriptCollection& Collection, INT Count)
 	return Seconds;
 }
 
-void ReportRatios(benchmark::State& State, std::vector<double>& Ratios)
-{
-	if (Ratios.empty())
-		return;
-	std::sort(Ratios.begin(), Ratios.end());
-	auto At = [&](double Fraction)
-	{
-		return Ratios[size_t(Fraction * double(Ratios.size() - 1))];
-	};
-	State.counters["ratio_median"] = At(0.5);
-	State.counters["ratio_p10"] = At(0.1);
-	State.counters["ratio_p90"] = At(0.9);
-}
-
 // Args: how many times 100,000 objects the smaller set has, and the larger.
 void CollectBeside(benchmark::State& State)
 {
@@ -161,29 +147,22 @@ void CollectBeside(benchmark::State& State)
 	NodeNames();
 	// The first collection of a size grows the collector's tables; it is not timed.
 	CollectSet(Collection, Large);
-	std::vector<double> Ratios;
-	double BaseTotal = 0.0, ScaledTotal = 0.0;
-	bool bBaseFirst = true;
-	for (auto _ : State)
+	const auto LargeSet = [&]
 	{
-		double Base = 0.0, Scaled = 0.0;
-		for (int Half = 0; Half < 2; Half++)
-			if ((Half == 0) == bBaseFirst)
-				for (INT Set = 0; Set < Sets; Set++)
-					Base += CollectSet(Collection, Small);
-			else
-				Scaled = CollectSet(Collection, Large);
-		bBaseFirst = !bBaseFirst;
-		BaseTotal += Base;
-		ScaledTotal += Scaled;
-		State.SetIterationTime(Scaled);
-		Ratios.push_back(Scaled / Base);
-	}
-	const double Objects = double(State.iterations()) * Large;
-	State.counters["ns_per_object_small"] = BaseTotal / Objects * 1e9;
-	State.counters["ns_per_object_large"] = ScaledTotal / Objects * 1e9;
+		return CollectSet(Collection, Large);
+	};
+	const auto SmallSets = [&]
+	{
+		double Seconds = 0.0;
+		for (INT Set = 0; Set < Sets; Set++)
+			Seconds += CollectSet(Collection, Small);
+		return Seconds;
+	};
+	PairedRatios Pairs({"large", "small"});
+	for (auto _ : State)
+		State.SetIterationTime(Pairs.Time(LargeSet, SmallSets));
 	State.SetItemsProcessed(State.iterations() * Large);
-	ReportRatios(State, Ratios);
+	Pairs.Report(State, {{"large", "small"}});
 }
 } // namespace
 

@@ -1,5 +1,6 @@
-// The flag store beside a plain std::map holding the same keys, in one run:
-// storing and looking up 10,000 flags, and a packed export plus import of them.
+// The flag store beside a plain std::map holding the same keys, both timed in every
+// iteration: storing and looking up 10,000 flags, and a packed export plus import of them.
+// The counters give the median of the ratios store/plain and their spread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "LinkedModule.h"
+#include "PairedRatios.h"
 #include "UGameFlags.h"
 
 namespace
@@ -79,119 +81,114 @@ void FillPlain(PlainMap& Map)
 		Map[In.Keys[Index]] = PlainFlag{In.Keys[Index], Index * 977, Index % 5};
 }
 
-void StoreSet(benchmark::State& State)
-{
-	for (auto _ : State)
-		FillStore();
-	State.SetItemsProcessed(State.iterations() * FlagCount);
-}
-
-void PlainSet(benchmark::State& State)
+void Set(benchmark::State& State)
 {
 	PlainMap Map;
+	PairedRatios Pairs({"store", "plain"});
 	for (auto _ : State)
-		FillPlain(Map);
+		State.SetIterationTime(Pairs.Time([] { FillStore(); }, [&] { FillPlain(Map); }));
+	Pairs.Report(State, {{"store", "plain"}});
 	State.SetItemsProcessed(State.iterations() * FlagCount);
 }
 
-void StoreGet(benchmark::State& State)
+void Get(benchmark::State& State)
 {
 	const Inputs& In = GetInputs();
 	FillStore();
 	const GameFlagMap& Store = GetGameFlagMap();
-	FFlag Got;
-	for (auto _ : State)
-		for (int Index : In.Order)
-		{
-			if (const FFlag* Found = Store.Find(In.Ids[Index]))
-				Got = *Found;
-			benchmark::DoNotOptimize(Got.Value);
-		}
-	State.SetItemsProcessed(State.iterations() * FlagCount);
-}
-
-void PlainGet(benchmark::State& State)
-{
-	const Inputs& In = GetInputs();
 	PlainMap Map;
 	FillPlain(Map);
-	PlainFlag Got;
+	FFlag Got;
+	PlainFlag PlainGot;
+	PairedRatios Pairs({"store", "plain"});
 	for (auto _ : State)
-		for (int Index : In.Order)
-		{
-			PlainMap::const_iterator Found = Map.find(In.Keys[Index]);
-			if (Found != Map.end())
-				Got = Found->second;
-			benchmark::DoNotOptimize(Got.Value);
-		}
-	State.SetItemsProcessed(State.iterations() * FlagCount);
-}
-
-void StoreExportImport(benchmark::State& State)
-{
-	FillStore();
-	GameFlagMap& Store = GetGameFlagMap();
-	TArray<BYTE> Packed;
-	for (auto _ : State)
-	{
-		Store.Export(Packed);
-		Store.Import(Packed.GetTypedData(), DWORD(Packed.Num()));
-	}
+		State.SetIterationTime(Pairs.Time(
+		        [&]
+		        {
+			        for (int Index : In.Order)
+			        {
+				        if (const FFlag* Found = Store.Find(In.Ids[Index]))
+					        Got = *Found;
+				        benchmark::DoNotOptimize(Got.Value);
+			        }
+		        },
+		        [&]
+		        {
+			        for (int Index : In.Order)
+			        {
+				        PlainMap::const_iterator Found = Map.find(In.Keys[Index]);
+				        if (Found != Map.end())
+					        PlainGot = Found->second;
+				        benchmark::DoNotOptimize(PlainGot.Value);
+			        }
+		        }));
+	Pairs.Report(State, {{"store", "plain"}});
 	State.SetItemsProcessed(State.iterations() * FlagCount);
 }
 
 // The same records written and read back over the plain map, directly.
-void PlainExportImport(benchmark::State& State)
+void PlainExportImport(PlainMap& Map, std::vector<BYTE>& Packed)
 {
+	Packed.clear();
+	for (const PlainMap::value_type& Entry : Map)
+	{
+		const PlainFlag& Flag = Entry.second;
+		for (char16_t Unit : Flag.Id)
+			Packed.push_back(BYTE(Unit));
+		const DWORD Value = DWORD(Flag.Value);
+		const BYTE Code = Value > 0xFFFFFF ? 3 : Value > 0xFFFF ? 2 : Value > 0xFF ? 1 : 0;
+		Packed.push_back(Code);
+		for (int Byte = 0; Byte <= Code; Byte++)
+			Packed.push_back(BYTE(Value >> (8 * Byte)));
+		Packed.push_back(BYTE(Flag.Expiration));
+	}
+	Map.clear();
+	size_t At = 0;
+	while (At < Packed.size())
+	{
+		const size_t IdStart = At;
+		while (At < Packed.size() && Packed[At] > 0x20)
+			At++;
+		const size_t IdEnd = At;
+		if (At == Packed.size() || Packed[At] > 3 || Packed.size() - At - 1 < size_t(Packed[At]) + 2)
+			break;
+		const int Code = Packed[At++];
+		DWORD Value = 0;
+		for (int Byte = 0; Byte <= Code; Byte++)
+			Value |= DWORD(Packed[At++]) << (8 * Byte);
+		std::u16string Id(Packed.begin() + IdStart, Packed.begin() + IdEnd);
+		std::u16string Key = Id;
+		std::transform(Key.begin(), Key.end(), Key.begin(),
+		        [](char16_t Unit) { return Unit >= u'A' && Unit <= u'Z' ? char16_t(Unit + 32) : Unit; });
+		Map[Key] = PlainFlag{Id, INT(Value), Packed[At++]};
+	}
+}
+
+void ExportImport(benchmark::State& State)
+{
+	FillStore();
+	GameFlagMap& Store = GetGameFlagMap();
+	TArray<BYTE> Packed;
 	PlainMap Map;
 	FillPlain(Map);
-	std::vector<BYTE> Packed;
+	std::vector<BYTE> PlainPacked;
+	PairedRatios Pairs({"store", "plain"});
 	for (auto _ : State)
-	{
-		Packed.clear();
-		for (const PlainMap::value_type& Entry : Map)
-		{
-			const PlainFlag& Flag = Entry.second;
-			for (char16_t Unit : Flag.Id)
-				Packed.push_back(BYTE(Unit));
-			const DWORD Value = DWORD(Flag.Value);
-			const BYTE Code = Value > 0xFFFFFF ? 3 : Value > 0xFFFF ? 2 : Value > 0xFF ? 1 : 0;
-			Packed.push_back(Code);
-			for (int Byte = 0; Byte <= Code; Byte++)
-				Packed.push_back(BYTE(Value >> (8 * Byte)));
-			Packed.push_back(BYTE(Flag.Expiration));
-		}
-		Map.clear();
-		size_t At = 0;
-		while (At < Packed.size())
-		{
-			const size_t IdStart = At;
-			while (At < Packed.size() && Packed[At] > 0x20)
-				At++;
-			const size_t IdEnd = At;
-			if (At == Packed.size() || Packed[At] > 3 || Packed.size() - At - 1 < size_t(Packed[At]) + 2)
-				break;
-			const int Code = Packed[At++];
-			DWORD Value = 0;
-			for (int Byte = 0; Byte <= Code; Byte++)
-				Value |= DWORD(Packed[At++]) << (8 * Byte);
-			std::u16string Id(Packed.begin() + IdStart, Packed.begin() + IdEnd);
-			std::u16string Key = Id;
-			std::transform(Key.begin(), Key.end(), Key.begin(),
-			        [](char16_t Unit) { return Unit >= u'A' && Unit <= u'Z' ? char16_t(Unit + 32) : Unit; });
-			Map[Key] = PlainFlag{Id, INT(Value), Packed[At++]};
-		}
-	}
+		State.SetIterationTime(Pairs.Time(
+		        [&]
+		        {
+			        Store.Export(Packed);
+			        Store.Import(Packed.GetTypedData(), DWORD(Packed.Num()));
+		        },
+		        [&] { PlainExportImport(Map, PlainPacked); }));
+	Pairs.Report(State, {{"store", "plain"}});
 	State.SetItemsProcessed(State.iterations() * FlagCount);
 }
 } // namespace
 
-BENCHMARK(StoreSet);
-BENCHMARK(PlainSet);
-BENCHMARK(StoreGet);
-BENCHMARK(PlainGet);
-BENCHMARK(StoreExportImport);
-BENCHMARK(PlainExportImport);
+BENCHMARK(Set)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(Get)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(ExportImport)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 int main(int ArgCount, char** Args)
 {

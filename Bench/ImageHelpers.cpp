@@ -1,15 +1,13 @@
 // The image helpers beside the libraries under them, on one 1024 x 1024 picture: SaveBitmapJpeg
 // and LoadBitmapFromFile beside libjpeg-turbo encoding and decoding the same pixels through stdio,
 // and ScaleBitmap to 512 x 512 beside pixman scaling the same rows bilinearly. Each iteration
-// times both sides, in alternating order, and the ratio of every pair (helper over library) goes
-// into the counters: its median and the 10th and 90th percentiles.
+// times both sides; the counters give the median of the ratios helper/library and their 10th
+// and 90th percentiles.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +18,7 @@
 
 #include "ImageHelpers.h"
 #include "LinkedModule.h"
+#include "PairedRatios.h"
 
 namespace
 {
@@ -58,56 +57,6 @@ const BitmapHolder& Picture()
 	}();
 	return Made;
 }
-
-double Seconds(std::chrono::steady_clock::time_point Start)
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
-// Times Helper and Library once each, the first of them alternating from one call to the next,
-// and keeps the ratio of the pair.
-class PairedRatios
-{
-public:
-	template <class FHelper, class FLibrary>
-	double Time(FHelper Helper, FLibrary Library)
-	{
-		double HelperSeconds = 0, LibrarySeconds = 0;
-		for (int Turn = 0; Turn < 2; Turn++)
-		{
-			const bool bHelperNow = (Turn == 0) == bHelperFirst;
-			const auto Start = std::chrono::steady_clock::now();
-			if (bHelperNow)
-				Helper();
-			else
-				Library();
-			(bHelperNow ? HelperSeconds : LibrarySeconds) = Seconds(Start);
-		}
-		bHelperFirst = !bHelperFirst;
-		Ratios.push_back(HelperSeconds / LibrarySeconds);
-		LibraryTotal += LibrarySeconds;
-		return HelperSeconds;
-	}
-
-	void Report(benchmark::State& State)
-	{
-		std::sort(Ratios.begin(), Ratios.end());
-		auto At = [this](double Share)
-		{
-			return Ratios[size_t(Share * double(Ratios.size() - 1) + 0.5)];
-		};
-		State.counters["ratio_median"] = At(0.5);
-		State.counters["ratio_p10"] = At(0.1);
-		State.counters["ratio_p90"] = At(0.9);
-		State.counters["pairs"] = double(Ratios.size());
-		State.counters["library_ms"] = LibraryTotal * 1000 / double(Ratios.size());
-	}
-
-private:
-	std::vector<double> Ratios;
-	double LibraryTotal = 0;
-	bool bHelperFirst = true;
-};
 
 void LibjpegSave(const std::string& Path, const BYTE* Rows)
 {
@@ -181,7 +130,7 @@ void BM_SaveBitmapJpeg(benchmark::State& State)
 	const BitmapHolder& Holder = Picture();
 	const std::string HelperPath = TempPath("helper.jpg"), LibraryPath = TempPath("library.jpg");
 	const std::u16string HelperWide = Wide(HelperPath);
-	PairedRatios Pairs;
+	PairedRatios Pairs({"helper", "library"});
 	for (auto _ : State)
 		State.SetIterationTime(Pairs.Time(
 		        [&]
@@ -190,7 +139,7 @@ void BM_SaveBitmapJpeg(benchmark::State& State)
 				        State.SkipWithError("SaveBitmapJpeg failed");
 		        },
 		        [&] { LibjpegSave(LibraryPath, Holder.GetBits()); }));
-	Pairs.Report(State);
+	Pairs.Report(State, {{"helper", "library"}});
 	std::remove(HelperPath.c_str());
 	std::remove(LibraryPath.c_str());
 }
@@ -200,7 +149,7 @@ void BM_LoadBitmapFromFile(benchmark::State& State)
 	const std::string Path = TempPath("load.jpg");
 	LibjpegSave(Path, Picture().GetBits());
 	const std::u16string PathWide = Wide(Path);
-	PairedRatios Pairs;
+	PairedRatios Pairs({"helper", "library"});
 	for (auto _ : State)
 		State.SetIterationTime(Pairs.Time(
 		        [&]
@@ -215,14 +164,14 @@ void BM_LoadBitmapFromFile(benchmark::State& State)
 			        std::vector<BYTE> Pixels = LibjpegLoad(Path);
 			        benchmark::DoNotOptimize(Pixels.data());
 		        }));
-	Pairs.Report(State);
+	Pairs.Report(State, {{"helper", "library"}});
 	std::remove(Path.c_str());
 }
 
 void BM_ScaleBitmap(benchmark::State& State)
 {
 	const BitmapHolder& Source = Picture();
-	PairedRatios Pairs;
+	PairedRatios Pairs({"helper", "library"});
 	for (auto _ : State)
 	{
 		// ScaleBitmap replaces its holder's picture, so each pass scales a fresh copy.
@@ -241,7 +190,7 @@ void BM_ScaleBitmap(benchmark::State& State)
 			        benchmark::DoNotOptimize(Scaled.data());
 		        }));
 	}
-	Pairs.Report(State);
+	Pairs.Report(State, {{"helper", "library"}});
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 // What the module relies on from the object system: new objects start from their
 // class defaults (strings and arrays as copies of their own) before the C++
-// constructor runs, destruction shows in an object's flags, and the object table
-// takes a released object's slot again.
+// constructor runs, destruction shows in an object's flags, the object table takes
+// a released object's slot again, and names are found by their text in any case.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -148,6 +148,35 @@ TEST(ObjectSystem, NamesIgnoreAsciiCaseAndFindDoesNotAdd)
 	EXPECT_TRUE(FName(TEXT("NeverAddedProbeName"), FNAME_Find).IsNone());
 	EXPECT_EQ(FName(TEXT("None"), FNAME_Add), FName(NAME_None));
 	EXPECT_EQ(sizeof(FName), 4u);
+}
+
+TEST(ObjectSystem, NamesAddedWhileTheNameHashGrowsAreAllFound)
+{
+	// More new names than the table holds, so that its hash doubles at least once on the
+	// way; the prefix carries the table's size, so that the names are new on every run.
+	const INT Before = FName::GetMaxNames();
+	const std::u16string Prefix = u"GrowthProbe" + Utf16(std::to_string(Before)) + u"_";
+	std::vector<std::u16string> Texts;
+	std::vector<FName> Added;
+	for (INT Count = 0; Count <= Before; Count++)
+	{
+		Texts.push_back(Prefix + Utf16(std::to_string(Count)));
+		Added.push_back(FName(Texts.back().c_str(), FNAME_Add));
+		ASSERT_EQ(Added.back().GetIndex(), Before + Count) << "each new name is appended to the table";
+	}
+	EXPECT_EQ(FName::GetMaxNames(), 2 * Before + 1);
+	for (size_t Index = 0; Index < Texts.size(); Index++)
+	{
+		EXPECT_EQ(std::u16string(*Added[Index]), Texts[Index]);
+		EXPECT_EQ(FName::GetEntry(Added[Index].GetIndex())->Index, Added[Index].GetIndex());
+		std::u16string Lower = Texts[Index];
+		for (char16_t& C : Lower)
+			C = (C >= u'A' && C <= u'Z') ? char16_t(C - u'A' + u'a') : C;
+		EXPECT_EQ(FName(Lower.c_str(), FNAME_Find), Added[Index]);
+		EXPECT_EQ(FName(Texts[Index].c_str(), FNAME_Add), Added[Index]) << "adding it again finds it";
+	}
+	EXPECT_EQ(FName::GetMaxNames(), 2 * Before + 1);
+	EXPECT_EQ(FName(TEXT("Object"), FNAME_Find), UObject::StaticClass()->GetFName()) << "names made before stay";
 }
 
 TEST(ObjectSystem, UnnamedObjectsAreNumberedInOrderAndFoundByTheirNames)

@@ -2,7 +2,10 @@
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -896,6 +899,29 @@ TEST(WindowsStrings, CharLowerBuffWLowersEachUnitAlone)
 	EXPECT_EQ(CharLowerW(LPWSTR(uintptr_t(0x00C9))), LPWSTR(uintptr_t(0x00E9)));
 }
 
+TEST(WindowsStrings, CharLowerMapsEveryUnitAsIcuDoes)
+{
+	// ICU's simple lower case of each unit alone, but for surrogates and the units whose lower
+	// case lies beyond 16 bits, which stay as they are.
+	std::u16string Units(0x10000, u'\0');
+	std::u16string Expected(Units.size(), u'\0');
+	for (size_t Unit = 0; Unit < Units.size(); Unit++)
+	{
+		Units[Unit] = char16_t(Unit);
+		const UChar32 Lower = u_tolower(UChar32(Unit));
+		Expected[Unit] = U16_IS_SURROGATE(Unit) || Lower > 0xFFFF ? char16_t(Unit) : char16_t(Lower);
+	}
+	std::u16string OneByOne(Units.size(), u'\0');
+	for (size_t Unit = 0; Unit < Units.size(); Unit++)
+		OneByOne[Unit] = char16_t(uintptr_t(CharLowerW(LPWSTR(Unit))));
+	EXPECT_EQ(CharLowerBuffW(Units.data(), DWORD(Units.size())), DWORD(Units.size()));
+	const size_t Differs = size_t(std::mismatch(Units.begin(), Units.end(), Expected.begin()).first - Units.begin());
+	EXPECT_EQ(Differs, Units.size()) << "the first unit that CharLowerBuffW maps otherwise";
+	const size_t DiffersAlone =
+	        size_t(std::mismatch(OneByOne.begin(), OneByOne.end(), Expected.begin()).first - OneByOne.begin());
+	EXPECT_EQ(DiffersAlone, OneByOne.size()) << "the first unit that CharLowerW maps otherwise";
+}
+
 TEST(WindowsFormat, EachConversion)
 {
 	const std::string PointerPadding(2 * sizeof(void*) - 4, '0');
@@ -915,6 +941,12 @@ TEST(WindowsFormat, EachConversion)
 	        {Format("%S", u"a\U0001F600b"), "a?b"},
 	        {Format("%ls|%hS", u"wide", "narrow"), "wide|narrow"},
 	        {Format("%p", reinterpret_cast<void*>(uintptr_t(0x1A2B))), PointerPadding + "1A2B"},
+	        {Format("%p", reinterpret_cast<void*>(UINTPTR_MAX)), std::string(2 * sizeof(void*), 'F')},
+	        {Format("%p", reinterpret_cast<void*>(uintptr_t(0x89ABCDEFu) << (8 * sizeof(void*) - 32))),
+	                "89ABCDEF" + std::string(2 * sizeof(void*) - 8, '0')},
+	        {Format("%x|%X|%x", 0xFFFFFFFFu, 0x80000000u, 0u), "ffffffff|80000000|0"},
+	        {Format("[%#10x]|[%#010X]", 255, 255), "[      0xff]|[0X000000FF]"},
+	        {Format("[%-6d]|[%6d]", -42, -42), "[-42   ]|[   -42]"},
 	        {Format("100%%"), "100%"},
 	        {Format("[%5d]", 42), "[   42]"},
 	        {Format("[%-5d]", 42), "[42   ]"},
@@ -960,9 +992,15 @@ TEST(WindowsFormat, OutputStopsAt1024BytesWithTheTerminator)
 		EXPECT_EQ(Buffer[Case.ExpectedLength + 1], '#');
 	}
 
-	// Literal text is cut the same way.
+	// Literal text and numbers are cut the same way.
 	const std::string Literal(1500, 'b');
 	char Buffer[2048];
 	EXPECT_EQ(wsprintfA(Buffer, Literal.c_str()), 1023);
 	EXPECT_EQ(std::string(Buffer), std::string(1023, 'b'));
+	EXPECT_EQ(wsprintfA(Buffer, "%1020s%d", "", 123456), 1023);
+	EXPECT_EQ(std::string(Buffer), std::string(1020, ' ') + "123");
+	EXPECT_EQ(wsprintfA(Buffer, "%1021s%#x", "", 0xABC), 1023);
+	EXPECT_EQ(std::string(Buffer), std::string(1021, ' ') + "0x");
+	EXPECT_EQ(wsprintfA(Buffer, "%1022s%p", "", reinterpret_cast<void*>(UINTPTR_MAX)), 1023);
+	EXPECT_EQ(std::string(Buffer), std::string(1022, ' ') + "F");
 }

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <vector>
+#include <new>
 
 static TCHAR FoldCase(TCHAR C)
 {
@@ -22,36 +22,43 @@ static DWORD HashName(const TCHAR* Text)
 // The name hash: an open-addressing table of each entry's full hash and index,
 // so that a lookup compares text only with entries whose hash is the same and
 // touches no entry on the way. At most half full; an empty slot has index -1.
+// Plain values, never freed: names are made from the first static constructors
+// on and read until the process ends.
 struct FNameSlot
 {
 	DWORD Hash;
 	INT Index;
 };
 
-static std::vector<FNameSlot>& NameSlots()
-{
-	static auto* Slots = new std::vector<FNameSlot>(1024, FNameSlot{0, INDEX_NONE});
-	return *Slots;
-}
-
+static FNameSlot* NameSlots = nullptr;
+static size_t NameSlotMask = 0; // the slot count less one; the count is a power of two
 static INT NameSlotCount = 0;
 
-// The slot of the live entry named Text, or the empty slot where it would go.
-static size_t FindNameSlot(const TCHAR* Text, DWORD Hash);
+static FNameSlot* NewNameSlots(size_t Count)
+{
+	FNameSlot* Slots = new FNameSlot[Count];
+	for (size_t At = 0; At < Count; At++)
+		Slots[At] = FNameSlot{0, INDEX_NONE};
+	return Slots;
+}
 
 static void GrowNameSlots()
 {
-	std::vector<FNameSlot> Old(NameSlots().size() * 2, FNameSlot{0, INDEX_NONE});
-	Old.swap(NameSlots());
-	const size_t Mask = NameSlots().size() - 1;
-	for (const FNameSlot& Slot : Old)
-		if (Slot.Index != INDEX_NONE)
+	const size_t OldCount = NameSlots ? NameSlotMask + 1 : 0;
+	const size_t Count = OldCount ? OldCount * 2 : 1024;
+	FNameSlot* Slots = NewNameSlots(Count);
+	const size_t Mask = Count - 1;
+	for (size_t Old = 0; Old < OldCount; Old++)
+		if (NameSlots[Old].Index != INDEX_NONE)
 		{
-			size_t At = Slot.Hash & Mask;
-			while (NameSlots()[At].Index != INDEX_NONE)
+			size_t At = NameSlots[Old].Hash & Mask;
+			while (Slots[At].Index != INDEX_NONE)
 				At = (At + 1) & Mask;
-			NameSlots()[At] = Slot;
+			Slots[At] = NameSlots[Old];
 		}
+	delete[] NameSlots;
+	NameSlots = Slots;
+	NameSlotMask = Mask;
 }
 
 static bool SameName(const TCHAR* A, const TCHAR* B)
@@ -71,13 +78,12 @@ static bool SameName(const TCHAR* A, const TCHAR* B)
 	}
 }
 
+// The slot of the live entry named Text, or the empty slot where it would go.
 static size_t FindNameSlot(const TCHAR* Text, DWORD Hash)
 {
-	const std::vector<FNameSlot>& Slots = NameSlots();
-	const size_t Mask = Slots.size() - 1;
-	for (size_t At = Hash & Mask;; At = (At + 1) & Mask)
+	for (size_t At = Hash & NameSlotMask;; At = (At + 1) & NameSlotMask)
 	{
-		const FNameSlot& Slot = Slots[At];
+		const FNameSlot& Slot = NameSlots[At];
 		if (Slot.Index == INDEX_NONE)
 			return At;
 		if (Slot.Hash != Hash || !FName::Names.IsValidIndex(Slot.Index))
@@ -88,29 +94,59 @@ static size_t FindNameSlot(const TCHAR* Text, DWORD Hash)
 	}
 }
 
+// Entries come from blocks that each hold many, as names are never released. Each
+// block starts with the address of the one before, so that every block stays
+// reachable from the last.
+static const size_t NameBlockBytes = 256 << 10;
+static BYTE* NameBlock = nullptr;
+static size_t NameBlockUsed = NameBlockBytes;
+
+static FNameEntry* AllocateNameEntry(size_t Bytes)
+{
+	const size_t Align = alignof(FNameEntry);
+	Bytes = (Bytes + Align - 1) & ~(Align - 1);
+	if (NameBlockBytes - NameBlockUsed < Bytes)
+	{
+		BYTE* Block = (BYTE*)::operator new(NameBlockBytes);
+		*(BYTE**)Block = NameBlock;
+		NameBlock = Block;
+		NameBlockUsed = (sizeof(BYTE*) + Align - 1) & ~(Align - 1);
+	}
+	FNameEntry* Entry = (FNameEntry*)(NameBlock + NameBlockUsed);
+	NameBlockUsed += Bytes;
+	return Entry;
+}
+
 // An entry holds its text and terminator and no more, as the engine's do: its
-// Name is read up to the terminator, never as a whole array.
-static INT AddNameEntry(const TCHAR* Text, DWORD Hash, DWORD Flags)
+// Name is read up to the terminator, never as a whole array. Slot is where
+// FindNameSlot found no entry of this text.
+static INT AddNameEntry(const TCHAR* Text, DWORD Hash, DWORD Flags, size_t Slot)
 {
 	INT Length = 0;
 	while (Text[Length] && Length < NAME_SIZE - 1)
 		Length++;
-	FNameEntry* Entry = (FNameEntry*)::operator new(offsetof(FNameEntry, Name) + (Length + 1) * sizeof(TCHAR));
+	FNameEntry* Entry = AllocateNameEntry(offsetof(FNameEntry, Name) + (Length + 1) * sizeof(TCHAR));
 	std::memcpy(Entry->Name, Text, Length * sizeof(TCHAR));
 	Entry->Name[Length] = 0;
 	Entry->Flags = Flags;
 	Entry->HashNext = nullptr;
 	Entry->Index = FName::Names.AddItem(Entry);
-	if (size_t(NameSlotCount + 1) * 2 > NameSlots().size())
+	// The slot found stays free only while the table need not grow.
+	if (size_t(NameSlotCount + 1) * 2 > NameSlotMask + 1)
+	{
 		GrowNameSlots();
-	NameSlots()[FindNameSlot(Text, Hash)] = FNameSlot{Hash, Entry->Index};
+		Slot = FindNameSlot(Text, Hash);
+	}
+	NameSlots[Slot] = FNameSlot{Hash, Entry->Index};
 	NameSlotCount++;
 	return Entry->Index;
 }
 
 void StaticInitNames()
 {
-	AddNameEntry(TEXT("None"), HashName(TEXT("None")), 1);
+	GrowNameSlots();
+	const DWORD Hash = HashName(TEXT("None"));
+	AddNameEntry(TEXT("None"), Hash, 1, FindNameSlot(TEXT("None"), Hash));
 }
 
 // The latest lookups by the address of their text, so that code that makes the
@@ -137,15 +173,15 @@ __attribute__((noinline)) static INT LookupName(const TCHAR* Text, EFindName Fin
 	if (!*Text || FName::Names.Num() == 0)
 		return NAME_None;
 	const DWORD Hash = HashName(Text);
-	const FNameSlot& Slot = NameSlots()[FindNameSlot(Text, Hash)];
-	INT Index = Slot.Index;
+	const size_t Slot = FindNameSlot(Text, Hash);
+	INT Index = NameSlots[Slot].Index;
 	// "None" in any case is entry 0, found here unless that entry is gone; it is
 	// never added again.
 	if (Index == INDEX_NONE)
 	{
 		if (FindType == FNAME_Find || SameName(Text, TEXT("None")))
 			return NAME_None;
-		Index = AddNameEntry(Text, Hash, FindType == FNAME_Intrinsic ? 1 : 0);
+		Index = AddNameEntry(Text, Hash, FindType == FNAME_Intrinsic ? 1 : 0, Slot);
 	}
 	Recent = FNameLookup{Text, FName::Names.GetTypedData()[Index]};
 	return Index;

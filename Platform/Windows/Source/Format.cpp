@@ -9,7 +9,9 @@ constexpr int OutputLimit = 1024;
 
 namespace
 {
-// Stores characters until the limit and drops the rest.
+// Stores characters until the limit and drops the rest. The runs are copied through a
+// local cursor: every store of a character could otherwise change Buffer and Length, for
+// all the compiler knows, and each would wait for them to be read again.
 struct Output
 {
 	LPSTR Buffer;
@@ -23,8 +25,41 @@ struct Output
 
 	void Repeat(CHAR Character, int Count)
 	{
-		for (; Count > 0 && Length < OutputLimit - 1; --Count)
-			Buffer[Length++] = Character;
+		Count = Fitting(Count);
+		LPSTR To = Buffer + Length;
+		for (int Index = 0; Index < Count; ++Index)
+			To[Index] = Character;
+		Length += Count;
+	}
+
+	void Write(const CHAR* Text, int Count)
+	{
+		Count = Fitting(Count);
+		LPSTR To = Buffer + Length;
+		for (int Index = 0; Index < Count; ++Index)
+			To[Index] = Text[Index];
+		Length += Count;
+	}
+
+	// Copies Text up to its terminator or its first '%' and answers where it stopped: a run
+	// of literal text, a sign or prefix, or digits. Short runs like these cost less copied
+	// here than handed to memcpy.
+	const CHAR* PutRun(const CHAR* Text)
+	{
+		LPSTR To = Buffer + Length;
+		const LPSTR Last = Buffer + OutputLimit - 1;
+		for (; *Text && *Text != '%'; ++Text)
+			if (To != Last)
+				*To++ = *Text;
+		Length = int(To - Buffer);
+		return Text;
+	}
+
+	// How many of Count characters fit before the limit; none for a negative Count.
+	int Fitting(int Count) const
+	{
+		const int Room = OutputLimit - 1 - Length;
+		return Count < 0 ? 0 : Count < Room ? Count : Room;
 	}
 };
 
@@ -51,50 +86,67 @@ static void PadAfter(Output& Out, const Conversion& Spec, int Length)
 		Out.Repeat(' ', Spec.Width - Length);
 }
 
-static void PutNumber(Output& Out, const Conversion& Spec, uint64_t Magnitude, bool bNegative, unsigned Base,
-        bool bUpper, int MinDigits)
+// Writes the digits of Magnitude so that they end at End, and answers where they start.
+// The allocation log formats every line through here: hexadecimal goes by shifts, and in
+// 32-bit arithmetic unless the value needs more, which on x86 spares each digit a 64-bit
+// shift or division.
+static CHAR* WriteDigits(uint64_t Magnitude, unsigned Base, const char* DigitSet, CHAR* End)
 {
-	const char* DigitSet = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
-	CHAR Digits[24];
-	int DigitCount = 0;
-	// The allocation log formats every line through here: hexadecimal by shifts and
-	// decimal by a constant divisor keep it clear of the slow 64-bit division.
+	CHAR* Cursor = End;
+	if (Base == 16 && Magnitude > UINT32_MAX) // a pointer of a 64-bit process
+	{
+		do
+		{
+			*--Cursor = DigitSet[Magnitude & 15];
+			Magnitude >>= 4;
+		} while (Magnitude != 0);
+		return Cursor;
+	}
+	// Every decimal conversion takes a 32-bit argument.
+	uint32_t Value = uint32_t(Magnitude);
 	if (Base == 16)
 	{
 		do
 		{
-			Digits[DigitCount++] = DigitSet[Magnitude & 15];
-			Magnitude >>= 4;
-		} while (Magnitude != 0);
+			*--Cursor = DigitSet[Value & 15];
+			Value >>= 4;
+		} while (Value != 0);
 	}
 	else
 	{
 		do
 		{
-			Digits[DigitCount++] = DigitSet[Magnitude % 10];
-			Magnitude /= 10;
-		} while (Magnitude != 0);
+			*--Cursor = CHAR('0' + Value % 10);
+			Value /= 10;
+		} while (Value != 0);
 	}
+	return Cursor;
+}
+
+static void PutNumber(Output& Out, const Conversion& Spec, uint64_t Magnitude, bool bNegative, unsigned Base,
+        bool bUpper, int MinDigits)
+{
+	CHAR Digits[24];
+	CHAR* const End = Digits + sizeof(Digits) - 1;
+	*End = '\0';
+	const CHAR* First = WriteDigits(Magnitude, Base, bUpper ? "0123456789ABCDEF" : "0123456789abcdef", End);
+	const int DigitCount = int(End - First);
 
 	const char* Prefix = bNegative ? "-" : "";
-	if (Base == 16 && Spec.bPrefix && !(DigitCount == 1 && Digits[0] == '0'))
+	if (Base == 16 && Spec.bPrefix && Magnitude != 0)
 		Prefix = bUpper ? "0X" : "0x";
-	int PrefixLength = 0;
-	while (Prefix[PrefixLength])
-		++PrefixLength;
+	const int PrefixLength = bNegative ? 1 : Prefix[0] ? 2 : 0;
 	const int Zeros = MinDigits > DigitCount ? MinDigits - DigitCount : 0;
 	const int Length = PrefixLength + Zeros + DigitCount;
 
 	// Zero padding goes between the sign and the digits; space padding goes before the sign.
 	if (!Spec.bLeft && !Spec.bZero)
 		Out.Repeat(' ', Spec.Width - Length);
-	for (int Index = 0; Index < PrefixLength; ++Index)
-		Out.Put(Prefix[Index]);
+	Out.PutRun(Prefix);
 	if (!Spec.bLeft && Spec.bZero)
 		Out.Repeat('0', Spec.Width - Length);
 	Out.Repeat('0', Zeros);
-	while (DigitCount > 0)
-		Out.Put(Digits[--DigitCount]);
+	Out.PutRun(First);
 	PadAfter(Out, Spec, Length);
 }
 
@@ -106,8 +158,7 @@ static void PutNarrowString(Output& Out, const Conversion& Spec, LPCSTR String)
 	while (String[Length] && (Spec.Precision < 0 || Length < Spec.Precision))
 		++Length;
 	PadBefore(Out, Spec, Length);
-	for (int Index = 0; Index < Length; ++Index)
-		Out.Put(String[Index]);
+	Out.Write(String, Length);
 	PadAfter(Out, Spec, Length);
 }
 
@@ -158,7 +209,7 @@ int wvsprintfA(LPSTR Buffer, LPCSTR Format, va_list Arguments)
 	{
 		if (*Cursor != '%')
 		{
-			Out.Put(*Cursor++);
+			Cursor = Out.PutRun(Cursor);
 			continue;
 		}
 		++Cursor;

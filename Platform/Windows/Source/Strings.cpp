@@ -20,6 +20,10 @@ static int CompareNulls(LPCWSTR First, LPCWSTR Second)
 
 static WCHAR LowerUnit(WCHAR Unit)
 {
+	// Below 0x80 only A to Z have a lower case, in ICU as anywhere: keys and names are
+	// mostly ASCII, and this spares them the call.
+	if (Unit < 0x80)
+		return Unit >= u'A' && Unit <= u'Z' ? WCHAR(Unit + (u'a' - u'A')) : Unit;
 	// A surrogate is half a character and has no case of its own.
 	if (U16_IS_SURROGATE(Unit))
 		return Unit;
