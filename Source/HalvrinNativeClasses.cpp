@@ -16,7 +16,9 @@
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
+#include "UGameManager.h"
 #include "UHalvrinGameEngine.h"
+#include "UObjectManager.h"
 #include "USoundManager.h"
 #include "UTimes.h"
 #include "Windows.h"
@@ -91,6 +93,13 @@ IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteAllFlags)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, SetFlag)
+IMPLEMENT_HALVRIN_NATIVE(UGameManager, GetGameManager)
+IMPLEMENT_HALVRIN_NATIVE(UObjectManager, CollectGarbage)
+IMPLEMENT_HALVRIN_NATIVE(UObjectManager, Destroy)
+IMPLEMENT_HALVRIN_NATIVE(UObjectManager, SetObjectFlags)
+IMPLEMENT_HALVRIN_NATIVE(UObjectManager, GetObjectFlags)
+IMPLEMENT_HALVRIN_NATIVE(UObjectManager, GetMeshTexture)
+IMPLEMENT_HALVRIN_NATIVE(UObjectManager, StringToName)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, StopSound)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, LoadSound)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, OleTimeToSystemTime)
@@ -111,6 +120,9 @@ IMPLEMENT_HALVRIN_CLASS(
 IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UFileManager, 44, CLASS_Transient, "FileManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::StaticConstructor)
+// The game manager's destructor empties GGameManager: Source/UGameManager.cpp.
+IMPLEMENT_HALVRIN_CLASS_MEMBERS(UGameManager, 48, CLASS_Transient, "GameManager", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UObjectManager, 44, CLASS_Transient, "ObjectManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(USoundManager, 44, CLASS_Transient, "SoundManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UTimes, 44, CLASS_Transient, "Times", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConBase, 44, CLASS_Transient, "ConBase", &UObject::StaticConstructor)

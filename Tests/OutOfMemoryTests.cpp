@@ -15,6 +15,7 @@
 #include "ConFileRegistry.h"
 #include "ConFixture.h"
 #include "Engine.h"
+#include "GarbageFixture.h"
 #include "LogCapture.h"
 #include "PawnScript.h"
 #include "ScratchFolder.h"
@@ -25,7 +26,9 @@
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
+#include "UGameManager.h"
 #include "UHalvrinGameEngine.h"
+#include "UObjectManager.h"
 #include "USoundManager.h"
 #include "UTimes.h"
 #include "WholeFile.h"
@@ -472,6 +475,41 @@ TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
 	Time->PropertiesSize = sizeof(FFileTime); // as wide as an OleTime too
 	SweepToFailure<UObject*>(
 	        UHalvrinGameEngine::StaticClass(), TEXT("GetEngine"), None, Equals<UObject*>(GEngineInstance));
+	SweepToFailure<UObject*>(UGameManager::StaticClass(), TEXT("GetGameManager"), None, Equals<UObject*>(nullptr));
+	UClass* Objects = UObjectManager::StaticClass();
+	UObject* Target = ConstructObject<UObject>(UObject::StaticClass());
+	const auto AnyResult = [](const INT&)
+	{
+		return true;
+	};
+	SweepToFailure<INT>(
+	        Objects, TEXT("SetObjectFlags"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Object(Target), S.Int(1)});
+	        },
+	        AnyResult);
+	SweepToFailure<INT>(
+	        Objects, TEXT("GetObjectFlags"), [&](ScriptBuilder& S) { return S.Arguments({S.Object(Target)}); },
+	        Equals<INT>(0));
+	// The engine has its default material from start-up on; the stand-in makes it on
+	// first use, which must not fall among the refusals.
+	UMaterial::StaticClass()->GetDefaultObject();
+	SweepToFailure<UObject*>(
+	        Objects, TEXT("GetMeshTexture"),
+	        [](ScriptBuilder& S) {
+		        return S.Arguments({S.None(), S.Int(0)});
+	        },
+	        Equals<UObject*>(nullptr));
+	SweepToFailure<FName>(
+	        Objects, TEXT("StringToName"), [](ScriptBuilder& S) { return S.Arguments({S.Str(TEXT("OutOfNames"))}); },
+	        Equals<FName>(FName(NAME_None)));
+	SweepToFailure<INT>(
+	        Objects, TEXT("Destroy"), [&](ScriptBuilder& S) { return S.Arguments({S.Object(Target)}); }, AnyResult);
+	// The collection frees only what this test made.
+	KeepEveryObject();
+	SweepToFailure<INT>(
+	        Objects, TEXT("CollectGarbage"), [](ScriptBuilder& S) { return S.Arguments({S.Int(0)}); }, AnyResult);
+	ReleaseKeptObjects();
 	SweepToFailure<INT>(
 	        Flags, TEXT("DeleteExpiredFlags"), [](ScriptBuilder& S) { return S.Arguments({S.Int(3)}); },
 	        Equals<INT>(0));

@@ -106,6 +106,11 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "FMemMark::FMemMark",
         "FMemMark::Pop",
         "FFrame::ReadWord",
+        // Core and Engine: garbage collection, and the materials' class with the default
+        // material that its class default object holds.
+        "UObject::CollectGarbage",
+        "UClass::GetDefaultObject",
+        "UMaterial::PrivateStaticClass",
 
         // Windows kernel: files, searches, attributes, module paths, environment, time.
         "CreateFileW",

@@ -27,7 +27,8 @@ public:
 	INT Add(INT Count, INT ElementSize);
 	INT AddZeroed(INT ElementSize, INT Count = 1);
 	void Insert(INT Index, INT Count, INT ElementSize);
-	void Remove(INT Index, INT Count, INT ElementSize);
+	// Without bAllowShrinking the array keeps its room, however much of it is unused.
+	void Remove(INT Index, INT Count, INT ElementSize, UBOOL bAllowShrinking = 1);
 	void Shrink(INT ElementSize);
 
 protected:
@@ -109,12 +110,12 @@ public:
 		FArray::Insert(Index, Count, sizeof(T));
 		std::memset((BYTE*)Data + Index * sizeof(T), 0, Count * sizeof(T));
 	}
-	void Remove(INT Index, INT Count = 1)
+	void Remove(INT Index, INT Count = 1, UBOOL bAllowShrinking = 1)
 	{
 		if (Index < 0 || Count < 0 || Index > ArrayNum - Count)
 			appErrorf(TEXT("Array remove %i+%i out of bounds (%i)"), Index, Count, ArrayNum);
 		DestructRange(Index, Count);
-		FArray::Remove(Index, Count, sizeof(T));
+		FArray::Remove(Index, Count, sizeof(T), bAllowShrinking);
 	}
 	void Empty(INT Slack = 0)
 	{

@@ -154,10 +154,20 @@ public:
 	static UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name);
 	static UPackage* CreatePackage(UObject* InOuter, const TCHAR* PackageName);
 	static UPackage* GetTransientPackage();
+	// Garbage collection. The roots are the objects that carry any of KeepFlags, the
+	// system object, the transient package, and every class object with its defaults.
+	// A reached object reaches its outer, its class and every object that its class's
+	// declared properties refer to (object properties, arrays of them and structures
+	// holding them); a reached structure or class reaches its super, the structures
+	// of its properties, its functions and its defaults' references. Every object
+	// left unreached is destroyed, its property values released, and freed; its slot
+	// in GObjObjects is taken again by a later object.
+	static void CollectGarbage(DWORD KeepFlags);
 	// Builds the transient package and the system object; the launcher calls it once.
 	static void StaticInit();
 	// Every object by its index; the slot of a released object is null until a
-	// new object takes it, so the table grows only with the live objects.
+	// new object takes it, so the table grows only with the live objects, and a
+	// garbage collection ends it at its last live object.
 	static TArray<UObject*> GObjObjects;
 
 	// Object header. Fields are public so that the construction path and the script
@@ -290,8 +300,10 @@ public:
 	// The defaults every new object of the class starts from (a super's defaults are
 	// inherited when the class's defaults are first made).
 	BYTE* GetDefaults();
+	// The defaults when they have been made, else null; makes nothing.
+	BYTE* GetDefaultsIfMade() const { return Defaults; }
 	// The class default object: the defaults themselves, as an object.
-	UObject* GetDefaultObject() { return (UObject*)GetDefaults(); }
+	UObject* GetDefaultObject();
 	// The same for an actor class.
 	AActor* GetDefaultActor() { return (AActor*)GetDefaults(); }
 	// Sets a property's default (one element of a fixed-size array) from a value of its type.

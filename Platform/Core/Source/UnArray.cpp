@@ -75,7 +75,7 @@ void FArray::Insert(INT Index, INT Count, INT ElementSize)
 	        size_t(OldNum - Index) * ElementSize);
 }
 
-void FArray::Remove(INT Index, INT Count, INT ElementSize)
+void FArray::Remove(INT Index, INT Count, INT ElementSize, UBOOL bAllowShrinking)
 {
 	if (Index < 0 || Count < 0 || Index > ArrayNum - Count)
 		appErrorf(TEXT("Array remove %i+%i is out of bounds (%i)"), Index, Count, ArrayNum);
@@ -87,7 +87,7 @@ void FArray::Remove(INT Index, INT Count, INT ElementSize)
 	// Give memory back only when much of it is unused, so that a shrinking array
 	// does not reallocate on every removal. Reckoned in 64 bits, as growth is.
 	const SQWORD Unused = SQWORD(ArrayMax) - ArrayNum;
-	if ((3 * SQWORD(ArrayNum) < 2 * SQWORD(ArrayMax) || Unused * ElementSize >= 16384) &&
+	if (bAllowShrinking && (3 * SQWORD(ArrayNum) < 2 * SQWORD(ArrayMax) || Unused * ElementSize >= 16384) &&
 	        (Unused > 64 || ArrayNum == 0))
 	{
 		ArrayMax = ArrayNum;

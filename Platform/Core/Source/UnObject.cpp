@@ -50,7 +50,8 @@ void UObject::AddToObjectTable()
 	while (GObjAvailable.Num())
 	{
 		const INT Free = GObjAvailable.Last();
-		GObjAvailable.Remove(GObjAvailable.Num() - 1);
+		// The free list keeps its room for the slots that the next collection frees.
+		GObjAvailable.Remove(GObjAvailable.Num() - 1, 1, 0);
 		if (GObjObjects.IsValidIndex(Free) && !GObjObjects(Free))
 		{
 			Index = Free;
@@ -524,6 +525,11 @@ BYTE* UClass::GetDefaults()
 	if (ClassStaticConstructor)
 		(Object->*ClassStaticConstructor)();
 	return Defaults;
+}
+
+UObject* UClass::GetDefaultObject()
+{
+	return (UObject*)GetDefaults();
 }
 
 void UClass::SetDefaultValue(UProperty* Property, const void* Value, INT ArrayIndex)

@@ -11,6 +11,8 @@
 #include "UnGame.h"
 #include "UnLevel.h"
 #include "UnMaterial.h"
+#include "UnMesh.h"
 #include "UnModel.h"
 #include "UnPawn.h"
+#include "UnStaticMesh.h"
 #include "UnZone.h"

@@ -9,6 +9,9 @@ class ULevel;
 class ALevelInfo;
 class AZoneInfo;
 class APhysicsVolume;
+class UMaterial;
+class UMesh;
+class UStaticMesh;
 
 // How an actor moves.
 enum EPhysics : BYTE
@@ -18,6 +21,20 @@ enum EPhysics : BYTE
 	PHYS_Falling = 2,
 	PHYS_Swimming = 3,
 	PHYS_Flying = 4,
+};
+
+// What an actor is drawn as.
+enum EDrawType : BYTE
+{
+	DT_None = 0,
+	DT_Sprite = 1,
+	DT_Mesh = 2, // its Mesh
+	DT_Brush = 3,
+	DT_RopeSprite = 4,
+	DT_VerletSprite = 5,
+	DT_SpriteAnimOnce = 6,
+	DT_Particle = 7,
+	DT_StaticMesh = 8, // its StaticMesh
 };
 
 // Who decides about an actor: this copy or a copy elsewhere on the network.
@@ -89,6 +106,7 @@ public:
 	BYTE Physics;                  // EPhysics
 	BYTE RemoteRole;               // ENetRole of the actor's copies elsewhere
 	BYTE Role;                     // ENetRole of this copy
+	BYTE DrawType;                 // EDrawType
 	DWORD : 0;                     // the flags take a word of their own, as the engine's compiler lays them out
 	DWORD bDeleteMe : 1;           // pending kill: the level has destroyed the actor
 	DWORD bIgnoredAsEnemy : 1;     // never taken as an enemy
@@ -110,14 +128,17 @@ public:
 	FVector Acceleration;
 	FVector PrePivot; // offset of the drawn actor from its location
 	FLOAT CollisionRadius;
-	FLOAT CollisionHeight; // half the height of the collision cylinder
-	AActor* Base;          // the actor this one stands on, or none; changed only through SetBase
+	FLOAT CollisionHeight;          // half the height of the collision cylinder
+	AActor* Base;                   // the actor this one stands on, or none; changed only through SetBase
+	UMesh* Mesh;                    // what a DT_Mesh actor is drawn with, or none
+	UStaticMesh* StaticMesh;        // what a DT_StaticMesh actor is drawn with, or none
+	TArrayNoInit<UMaterial*> Skins; // by material index, drawn in place of the mesh's own materials
 
 	// The engine's further actor state: rendering, sound, networking, ownership.
 	enum
 	{
 		ActorSize = 900,
-		OwnFieldsSize = 4 + 4 + 2 * 4 + 2 * 4 + 12 + 4 + 12 + 12 + 3 * 12 + 2 * 4 + 4,
+		OwnFieldsSize = 4 + 4 + 2 * 4 + 2 * 4 + 12 + 4 + 12 + 12 + 3 * 12 + 2 * 4 + 4 + 2 * 4 + 12,
 		ActorStateSize = ActorSize - sizeof(UObject) - OwnFieldsSize,
 	};
 	BYTE ActorState[ActorStateSize];

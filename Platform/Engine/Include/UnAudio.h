@@ -31,6 +31,8 @@ class ENGINE_API UAudioSubsystem : public USubsystem
 	DECLARE_CLASS(UAudioSubsystem, USubsystem)
 public:
 	UAudioSubsystem() {}
+	// Declares the references to what plays: the actors and their sounds.
+	void StaticConstructor();
 	// The audio subsystem answers no console command here.
 	UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override { return 0; }
 

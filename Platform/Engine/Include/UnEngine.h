@@ -25,7 +25,8 @@ class ENGINE_API UEngine : public USubsystem
 	DECLARE_CLASS(UEngine, USubsystem)
 public:
 	UEngine() {}
-	// Sets the defaults of the engine's configurable settings.
+	// Declares the engine's object references and sets the defaults of its
+	// configurable settings.
 	void StaticConstructor();
 
 	virtual UBOOL BreakCompatibility() { return 0; }

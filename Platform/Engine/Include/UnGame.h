@@ -8,6 +8,8 @@ class ENGINE_API UGameEngine : public UEngine
 	DECLARE_CLASS(UGameEngine, UEngine)
 public:
 	UGameEngine() {}
+	// Declares the game engine's object references, after the engine's own.
+	void StaticConstructor();
 
 	void Init() override;
 	UBOOL Exec(const TCHAR* Cmd, FOutputDevice& Ar) override;

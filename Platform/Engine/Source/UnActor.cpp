@@ -22,6 +22,10 @@ void AActor::StaticConstructor()
 	Class->AddStructProperty(TEXT("Region"), offsetof(AActor, Region), PointRegion);
 	Class->AddProperty(TEXT("PhysicsVolume"), CPT_Object, offsetof(AActor, PhysicsVolume));
 	Class->AddProperty(TEXT("Base"), CPT_Object, offsetof(AActor, Base));
+	Class->AddProperty(TEXT("Mesh"), CPT_Object, offsetof(AActor, Mesh));
+	Class->AddProperty(TEXT("StaticMesh"), CPT_Object, offsetof(AActor, StaticMesh));
+	Class->AddArrayProperty(
+	        TEXT("Skins"), offsetof(AActor, Skins), new UProperty(FName(TEXT("Skin"), FNAME_Add), CPT_Object, 0));
 
 	Role = ROLE_Authority;
 	RemoteRole = ROLE_DumbProxy;

@@ -4,6 +4,20 @@
 IMPLEMENT_CLASS(USound, 0, "Engine")
 IMPLEMENT_CLASS(UAudioSubsystem, CLASS_Transient, "Engine")
 
+void UAudioSubsystem::StaticConstructor()
+{
+	if (GetClass() != StaticClass())
+		return;
+	UClass* Class = StaticClass();
+	UStruct* PlayingSound = new (Class, FName(TEXT("PlayingSound"), FNAME_Add)) UStruct(nullptr, sizeof(FPlayingSound));
+	PlayingSound->AddProperty(TEXT("Actor"), CPT_Object, offsetof(FPlayingSound, Actor));
+	PlayingSound->AddProperty(TEXT("Sound"), CPT_Object, offsetof(FPlayingSound, Sound));
+	UProperty* Play = new UProperty(FName(TEXT("Play"), FNAME_Add), CPT_Struct, 0);
+	Play->Struct = PlayingSound;
+	Play->ElementSize = PlayingSound->GetPropertiesSize();
+	Class->AddArrayProperty(TEXT("Playing"), offsetof(UAudioSubsystem, Playing), Play);
+}
+
 UBOOL UAudioSubsystem::PlaySound(AActor* Actor, USound* Sound)
 {
 	if (!Actor || !Sound)
