@@ -14,6 +14,7 @@
 #include "UFileManager.h"
 #include "UGameFlags.h"
 #include "UHalvrinGameEngine.h"
+#include "UPackageManager.h"
 #include "USoundManager.h"
 #include "UTimes.h"
 #include "Windows.h"
@@ -77,6 +78,8 @@ IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteAllFlags)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, SetFlag)
+IMPLEMENT_HALVRIN_NATIVE(UPackageManager, UnloadUnrealPackage)
+IMPLEMENT_HALVRIN_NATIVE(UPackageManager, LoadUnrealPackage)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, StopSound)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, LoadSound)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, OleTimeToSystemTime)
@@ -93,6 +96,7 @@ IMPLEMENT_HALVRIN_CLASS(
 IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UFileManager, 44, CLASS_Transient, "FileManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UPackageManager, 44, CLASS_Transient, "PackageManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(USoundManager, 44, CLASS_Transient, "SoundManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UTimes, 44, CLASS_Transient, "Times", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConBase, 44, CLASS_Transient, "ConBase", &UObject::StaticConstructor)

@@ -62,6 +62,9 @@ const std::set<std::string> EngineAndPlatformOperations = {
 
         // Core: the engine's file manager.
         "GFileManager",
+        // Core: loading package files and detaching them.
+        "UObject::LoadPackage",
+        "UObject::ResetLoaders",
         // Engine: the game engine that UHalvrinGameEngine derives from.
         "UEngine::StaticConstructor",
         "UGameEngine::Init",

@@ -1,11 +1,12 @@
 // The engine's Core module: types, allocator, arrays, strings, names, output
-// devices, objects, script and the file manager.
+// devices, objects, package files, script and the file manager.
 #pragma once
 
 #include "CoreTypes.h"
 #include "FFileManager.h"
 #include "FMalloc.h"
 #include "UnArray.h"
+#include "UnLinker.h"
 #include "UnMath.h"
 #include "UnName.h"
 #include "UnObject.h"

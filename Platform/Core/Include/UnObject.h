@@ -17,6 +17,7 @@ class UStruct;
 class UFunction;
 class UProperty;
 class UPackage;
+class FLinkerLoad;
 struct FFrame;
 
 // The class object of an engine class: declared in the class with DECLARE_CLASS,
@@ -155,6 +156,22 @@ public:
 	static UPackage* GetTransientPackage();
 	// Builds the transient package and the system object; the launcher calls it once.
 	static void StaticInit();
+	// Package files (UnLinker.h). SavePackage writes to Filename the objects inside
+	// InOuter that Base and the objects of InOuter with one of TopLevelFlags reach, and
+	// refers to what they reach outside it; a failure leaves an old file as it was and
+	// is reported to Error. Conform names the loader of an older copy of the file, whose
+	// export order an engine keeps for network clients; without clients, this one writes
+	// the same file either way.
+	static UBOOL SavePackage(UObject* InOuter, UObject* Base, DWORD TopLevelFlags, const TCHAR* Filename,
+	        FOutputDevice* Error = GError, FLinkerLoad* Conform = nullptr);
+	// Loads the package file Filename into InOuter, or into the package named after the
+	// file; a package whose loader lives is given back as it is. Null, with a log line
+	// unless LoadFlags has LOAD_NoWarn, for a missing, damaged or foreign file.
+	static UPackage* LoadPackage(UPackage* InOuter, const TCHAR* Filename, DWORD LoadFlags);
+	// Detaches the loaded objects of InOuter's package, or of every package for null,
+	// from their files. Every loader here loads at run time and reads its whole file at
+	// once, so bDynamicOnly and bForceLazyLoad leave nothing out and nothing to load.
+	static void ResetLoaders(UObject* InOuter, UBOOL bDynamicOnly, UBOOL bForceLazyLoad);
 	// Every object by its index; the slot of a released object is null until a
 	// new object takes it, so the table grows only with the live objects.
 	static TArray<UObject*> GObjObjects;
