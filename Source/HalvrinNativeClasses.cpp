@@ -13,6 +13,7 @@
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
+#include "UGameManager.h"
 #include "UHalvrinGameEngine.h"
 #include "UPackageManager.h"
 #include "USoundManager.h"
@@ -78,6 +79,7 @@ IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteAllFlags)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, SetFlag)
+IMPLEMENT_HALVRIN_NATIVE(UGameManager, GetGameManager)
 IMPLEMENT_HALVRIN_NATIVE(UPackageManager, UnloadUnrealPackage)
 IMPLEMENT_HALVRIN_NATIVE(UPackageManager, LoadUnrealPackage)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, StopSound)
@@ -96,6 +98,8 @@ IMPLEMENT_HALVRIN_CLASS(
 IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UFileManager, 44, CLASS_Transient, "FileManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::StaticConstructor)
+// The game manager's destructor empties GGameManager: Source/UGameManager.cpp.
+IMPLEMENT_HALVRIN_CLASS_MEMBERS(UGameManager, 48, CLASS_Transient, "GameManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UPackageManager, 44, CLASS_Transient, "PackageManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(USoundManager, 44, CLASS_Transient, "SoundManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UTimes, 44, CLASS_Transient, "Times", &UObject::StaticConstructor)

@@ -21,6 +21,7 @@
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
+#include "UGameManager.h"
 #include "UHalvrinGameEngine.h"
 #include "USoundManager.h"
 #include "UTimes.h"
@@ -468,6 +469,7 @@ TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
 	Time->PropertiesSize = sizeof(FFileTime); // as wide as an OleTime too
 	SweepToFailure<UObject*>(
 	        UHalvrinGameEngine::StaticClass(), TEXT("GetEngine"), None, Equals<UObject*>(GEngineInstance));
+	SweepToFailure<UObject*>(UGameManager::StaticClass(), TEXT("GetGameManager"), None, Equals<UObject*>(nullptr));
 	SweepToFailure<INT>(
 	        Flags, TEXT("DeleteExpiredFlags"), [](ScriptBuilder& S) { return S.Arguments({S.Int(3)}); },
 	        Equals<INT>(0));
