@@ -62,7 +62,8 @@ const std::set<std::string> EngineAndPlatformOperations = {
 
         // Core: the engine's file manager.
         "GFileManager",
-        // Core: loading package files and detaching them.
+        // Core: saving, loading and detaching package files.
+        "UObject::SavePackage",
         "UObject::LoadPackage",
         "UObject::ResetLoaders",
         // Engine: the game engine that UHalvrinGameEngine derives from.

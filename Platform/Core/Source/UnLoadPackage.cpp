@@ -141,7 +141,9 @@ public:
 			if (Object)
 				Entries.AddItem(FEntry{Object->GetOuter(), Object->GetFName().GetIndex(), Object});
 		// Objects of one outer and name keep the order of the object table.
-		std::stable_sort(Entries.begin(), Entries.end(), &Before);
+		std::sort(Entries.begin(), Entries.end(),
+		        [](const FEntry& A, const FEntry& B)
+		        { return Before(A, B) || (!Before(B, A) && A.Object->GetIndex() < B.Object->GetIndex()); });
 	}
 
 	// The first object of Outer named Name that Accepts, or null.
