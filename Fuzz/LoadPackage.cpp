@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LinkedModule.h"
+#include "PackageFuzzObject.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int* ArgCount, char*** Args)
 {
 	if (!AttachLinkedModule())
 		std::abort();
+	UPackageFuzzObject::StaticClass()->GetDefaults();
 	const char* Temp = getenv("TMPDIR");
 	GFolder = std::string(Temp && *Temp ? Temp : "/tmp") + "/LoadPackageFuzz.XXXXXX";
 	if (!mkdtemp(GFolder.data()))
