@@ -151,7 +151,10 @@ public:
 	        UObject* Ptr = nullptr, UObject* SubobjectRoot = nullptr);
 	static UObject* StaticConstructObject(UClass* Class, UObject* InOuter = (UObject*)GetTransientPackage(),
 	        FName Name = NAME_None, DWORD SetFlags = 0, UObject* Template = nullptr, FOutputDevice* Error = GError);
+	// The object of Class (or a subclass; any class for null) named Name in InOuter,
+	// the newest of them where several are; null when there is none.
 	static UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name);
+	static UObject* StaticFindObjectFast(UClass* Class, UObject* InOuter, FName InName);
 	static UPackage* CreatePackage(UObject* InOuter, const TCHAR* PackageName);
 	static UPackage* GetTransientPackage();
 	// Builds the transient package and the system object; the launcher calls it once.
@@ -179,7 +182,7 @@ public:
 	// Object header. Fields are public so that the construction path and the script
 	// interpreter, both part of the engine, can set them.
 	INT Index;         // slot in GObjObjects
-	UObject* HashNext; // next object of the same name hash
+	UObject* HashNext; // next object in the same bin of the object hash
 	void* StateFrame;  // script state, unused by native-only classes
 	void* Linker;      // package file the object came from; null for native objects
 	INT LinkerIndex;   // export index in that file

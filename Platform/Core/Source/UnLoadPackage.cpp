@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <functional>
 
 namespace
 {
@@ -129,51 +128,6 @@ bool CanLoadObjectsOf(const UClass* Class)
 	return Class->ClassConstructor && !(Class->ClassFlags & (CLASS_Abstract | CLASS_Transient)) &&
 	       !Class->IsChildOf(UStruct::StaticClass());
 }
-
-// Every object by outer and name, for finding imports and what an export replaces.
-class FObjectDirectory
-{
-public:
-	FObjectDirectory()
-	{
-		Entries.Empty(UObject::GObjObjects.Num());
-		for (UObject* Object : UObject::GObjObjects)
-			if (Object)
-				Entries.AddItem(FEntry{Object->GetOuter(), Object->GetFName().GetIndex(), Object});
-		// Objects of one outer and name keep the order of the object table.
-		std::sort(Entries.begin(), Entries.end(),
-		        [](const FEntry& A, const FEntry& B)
-		        { return Before(A, B) || (!Before(B, A) && A.Object->GetIndex() < B.Object->GetIndex()); });
-	}
-
-	// The first object of Outer named Name that Accepts, or null.
-	template <class FAccepts>
-	UObject* Find(const UObject* Outer, FName Name, FAccepts&& Accepts) const
-	{
-		const FEntry Key{Outer, Name.GetIndex(), nullptr};
-		for (const FEntry* Entry = std::lower_bound(Entries.begin(), Entries.end(), Key, &Before);
-		        Entry != Entries.end() && !Before(Key, *Entry); Entry++)
-			if (Accepts(Entry->Object))
-				return Entry->Object;
-		return nullptr;
-	}
-
-private:
-	struct FEntry
-	{
-		const UObject* Outer;
-		INT Name;
-		UObject* Object;
-	};
-	static bool Before(const FEntry& A, const FEntry& B)
-	{
-		if (A.Outer != B.Outer)
-			return std::less<const UObject*>()(A.Outer, B.Outer);
-		return A.Name < B.Name;
-	}
-
-	TArray<FEntry> Entries;
-};
 
 struct FFileName
 {
@@ -329,19 +283,19 @@ private:
 
 	UObject* FindImport(const FImport& Import)
 	{
-		const UObject* Outer = Import.Outer ? Imports(-Import.Outer - 1).Object : nullptr;
+		UObject* Outer = Import.Outer ? Imports(-Import.Outer - 1).Object : nullptr;
 		const FName Name = EngineName(Import.ObjectName, FNAME_Find);
 		const FName ClassName = EngineName(Import.ClassName, FNAME_Find);
 		const FName ClassPackage = EngineName(Import.ClassPackage, FNAME_Find);
 		if ((Import.Outer && !Outer) || Name.IsNone() || ClassName.IsNone() || ClassPackage.IsNone())
 			return nullptr;
-		return Directory.Find(Outer, Name,
-		        [&](UObject* Object)
-		        {
-			        const UClass* Class = Object->GetClass();
-			        return !(Object->GetFlags() & RF_Destroyed) && Class->GetFName() == ClassName &&
-			               Class->GetOuter() && Class->GetOuter()->GetFName() == ClassPackage;
-		        });
+		UObject* Found = UObject::StaticFindObjectFast(nullptr, Outer, Name);
+		if (!Found || (Found->GetFlags() & RF_Destroyed))
+			return nullptr;
+		const UClass* Class = Found->GetClass();
+		const bool bClassMatches =
+		        Class->GetFName() == ClassName && Class->GetOuter() && Class->GetOuter()->GetFName() == ClassPackage;
+		return bClassMatches ? Found : nullptr;
 	}
 
 	void ReadExports(FPackageReader& Reader)
@@ -384,12 +338,12 @@ private:
 	// the loaded object.
 	UObject* FindReplaced(const FExport& Export) const
 	{
-		const UObject* Outer = Export.Outer ? Exports(Export.Outer - 1).Existing : Package;
+		UObject* Outer = Export.Outer ? Exports(Export.Outer - 1).Existing : Package;
 		if (!Outer)
 			return nullptr; // a new outer holds nothing yet
-		UObject* Existing = Directory.Find(Outer, Export.Name, [](UObject*) { return true; });
+		UObject* Existing = UObject::StaticFindObjectFast(nullptr, Outer, Export.Name);
 		if (Existing && (Existing->GetClass() != Export.Class || (Existing->GetFlags() & RF_Destroyed)))
-			Fail(TEXT("an object of another class is in the place of an export"));
+			Fail(TEXT("an object in the place of an export is destroyed or of another class"));
 		return Existing;
 	}
 
@@ -548,7 +502,6 @@ private:
 	const TCHAR* Filename;
 	DWORD LoadFlags;
 	UPackage* Package = nullptr;
-	FObjectDirectory Directory;
 	TArray<FFileName> Names;
 	TArray<FImport> Imports;
 	TArray<FExport> Exports;
