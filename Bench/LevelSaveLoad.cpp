@@ -37,13 +37,17 @@ const INT BaseActors = 10000;
 
 typedef std::chrono::steady_clock Clock;
 
-// A folder of the run's own for the level files, removed with them at the end.
+// A folder of the run's own for the level files, removed with them at the end. It
+// lies in memory where the system has a memory file system, so that the times are
+// the save's and the load's and not the disk's, whose flush of each saved file
+// varies by tens of milliseconds.
 struct ScratchFolder
 {
 	ScratchFolder()
 	{
 		const char* Temp = getenv("TMPDIR");
-		Path = std::string(Temp && *Temp ? Temp : "/tmp") + "/LevelSaveLoad.XXXXXX";
+		const std::string Root = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : Temp && *Temp ? Temp : "/tmp";
+		Path = Root + "/LevelSaveLoad.XXXXXX";
 		if (!mkdtemp(Path.data()))
 			std::abort();
 	}
