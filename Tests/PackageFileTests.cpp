@@ -453,6 +453,28 @@ TEST_F(PackageFileTest, TheFileHoldsWhatTheBaseAndTheTopLevelFlagsReach)
 	}
 }
 
+TEST_F(PackageFileTest, AReferenceToAnObjectThatIsGoneLoadsAsNone)
+{
+	UPackage* Source = NewPackage(u"Imports");
+	UPackageTestObject* Object = NewObject(Source, TEXT("Object"));
+	UPackageTestObject* Outside = NewObject(NewPackage(u"Gone"), TEXT("Outside"));
+	Object->Other = Outside;
+	Object->Count = 11;
+	ASSERT_TRUE(Save(Source, Object, FileOf(u"Imports")));
+	delete Outside;
+	LogCapture Log;
+	UPackage* Loaded = Load(FileOf(u"Imports"));
+	ASSERT_NE(Loaded, nullptr);
+	UPackageTestObject* Copy = FindObject(Loaded, TEXT("Object"));
+	ASSERT_NE(Copy, nullptr);
+	EXPECT_EQ(Copy->Other, nullptr);
+	EXPECT_EQ(Copy->Count, 11);
+	ASSERT_EQ(Log.Lines.size(), 1u);
+	EXPECT_TRUE(
+	        StartsWith(Log.Lines[0], u"Failed import in " + Wide(FileOf(u"Imports")) + u": PackageTestObject Outside"))
+	        << appToUtf8(Log.Lines[0].c_str());
+}
+
 TEST_F(PackageFileTest, AHandMadeFileLoadsTheTagsItsClassDeclares)
 {
 	const HandMadeFile File;

@@ -16,7 +16,10 @@
 //             flags, DWORD data size and the data: the object's tagged properties
 //
 // Names are indexes into the file's name table. A reference to an object is an INT:
-// 0 None, N > 0 export N - 1, N < 0 import -N - 1.
+// 0 None, N > 0 export N - 1, N < 0 import -N - 1. What a file cannot hold is saved
+// as None: destroyed and transient objects, objects of transient classes, and what
+// lies in the transient package. An import that the loading process lacks loads as
+// None, with a line in the log.
 //
 // Tagged properties: each tag a DWORD name, a BYTE kind (EPropertyKind), a DWORD array
 // element, a DWORD value size and the value; PackageEndOfProperties in place of a name
