@@ -657,6 +657,24 @@ TEST_F(PackageFileTest, LoadedObjectsRecordTheirFileUntilTheirLoaderIsReset)
 	EXPECT_NE(Copy->Linker, nullptr);
 }
 
+TEST_F(PackageFileTest, AFreedPackageTakesItsLoaderAlong)
+{
+	UPackage* Source = NewPackage(u"Freed");
+	UPackageTestObject* Object = NewObject(Source, TEXT("Object"));
+	const std::string Path = FileOf(u"Freed");
+	ASSERT_TRUE(Save(Source, Object, Path));
+	UPackage* Loaded = Load(Path);
+	ASSERT_NE(Loaded, nullptr);
+	ASSERT_EQ(GetObjLoaders().Num(), 1);
+	// As the garbage collector frees them: the objects, then their package.
+	delete FindObject(Loaded, TEXT("Object"));
+	delete Loaded;
+	UPackage* Again = Load(Path);
+	ASSERT_NE(Again, nullptr);
+	EXPECT_EQ(GetObjLoaders().Num(), 1) << "the loader of the freed package is gone";
+	EXPECT_EQ(FindLoader(Again), GetObjLoaders()(0));
+}
+
 TEST_F(PackageFileTest, ResettingOnePackageOrAllOfThem)
 {
 	UPackage* Source = NewPackage(u"Resets");

@@ -92,6 +92,9 @@ private:
 
 // The loaders of the packages loaded and not reset since, in load order.
 CORE_API TArray<FLinkerLoad*>& GetObjLoaders();
+// Drops the loaders whose package is gone: the garbage collector frees packages
+// without telling their loaders.
+CORE_API void DropDeadLoaders();
 // The live loader of Package, or null.
 CORE_API FLinkerLoad* FindLoader(UPackage* Package);
 

@@ -75,9 +75,14 @@ static void DropLoaders(FMatches&& Matches)
 	}
 }
 
-FLinkerLoad* FindLoader(UPackage* Package)
+void DropDeadLoaders()
 {
 	DropLoaders([](FLinkerLoad*) { return false; });
+}
+
+FLinkerLoad* FindLoader(UPackage* Package)
+{
+	DropDeadLoaders();
 	for (FLinkerLoad* Linker : GetObjLoaders())
 		if (Linker->GetPackage() == Package)
 			return Linker;

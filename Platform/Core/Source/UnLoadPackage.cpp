@@ -580,6 +580,7 @@ UPackage* UObject::LoadPackage(UPackage* InOuter, const TCHAR* Filename, DWORD L
 	const FString Name = PackageNameOf(Filename);
 	if (!InOuter && !Name.Len())
 		return Warn(TEXT("the file name names no package"));
+	DropDeadLoaders();
 	UPackage* Package = InOuter ? InOuter : (UPackage*)StaticFindObject(UPackage::StaticClass(), nullptr, *Name);
 	if (Package && FindLoader(Package))
 		return Package;
