@@ -19,6 +19,7 @@
 #include "UGameManager.h"
 #include "UHalvrinGameEngine.h"
 #include "UObjectManager.h"
+#include "UPackageManager.h"
 #include "USoundManager.h"
 #include "UTimes.h"
 #include "Windows.h"
@@ -93,6 +94,7 @@ IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteAllFlags)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, SetFlag)
+IMPLEMENT_HALVRIN_NATIVE(UGameManager, SaveLevel)
 IMPLEMENT_HALVRIN_NATIVE(UGameManager, GetGameManager)
 IMPLEMENT_HALVRIN_NATIVE(UObjectManager, CollectGarbage)
 IMPLEMENT_HALVRIN_NATIVE(UObjectManager, Destroy)
@@ -100,6 +102,8 @@ IMPLEMENT_HALVRIN_NATIVE(UObjectManager, SetObjectFlags)
 IMPLEMENT_HALVRIN_NATIVE(UObjectManager, GetObjectFlags)
 IMPLEMENT_HALVRIN_NATIVE(UObjectManager, GetMeshTexture)
 IMPLEMENT_HALVRIN_NATIVE(UObjectManager, StringToName)
+IMPLEMENT_HALVRIN_NATIVE(UPackageManager, UnloadUnrealPackage)
+IMPLEMENT_HALVRIN_NATIVE(UPackageManager, LoadUnrealPackage)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, StopSound)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, LoadSound)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, OleTimeToSystemTime)
@@ -123,6 +127,7 @@ IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::
 // The game manager's destructor empties GGameManager: Source/UGameManager.cpp.
 IMPLEMENT_HALVRIN_CLASS_MEMBERS(UGameManager, 48, CLASS_Transient, "GameManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UObjectManager, 44, CLASS_Transient, "ObjectManager", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UPackageManager, 44, CLASS_Transient, "PackageManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(USoundManager, 44, CLASS_Transient, "SoundManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UTimes, 44, CLASS_Transient, "Times", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConBase, 44, CLASS_Transient, "ConBase", &UObject::StaticConstructor)

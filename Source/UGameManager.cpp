@@ -1,6 +1,7 @@
-// The game manager and its start-up, which has nothing to do.
+// The game manager, level saving and the unit's start-up, which has nothing to do.
 #include "UGameManager.h"
 
+#include "Engine.h"
 #include "NativeCalls.h"
 #include "StartupRegistry.h"
 
@@ -31,6 +32,24 @@ UGameManager* GetGameManagerInstance()
 		GGameManager =
 		        ConstructObject<UGameManager>(UGameManager::StaticClass(), GSys, FName(NAME_None), RF_HalvrinNative);
 	return GGameManager;
+}
+
+// SaveLevel(Level Level, string Path)
+void UGameManager::execSaveLevel(FFrame& Stack, void* const Result)
+{
+	ULevel* Level = nullptr;
+	FString Path;
+	ReadParams(Stack, InParam(Level), InParam(Path));
+	GuardCall(
+	        [&]
+	        {
+		        if (!Level)
+			        return;
+		        // Destroyed actors leave None in the list; the clean-up drops them first.
+		        Level->CleanupDestroyed(1);
+		        // The engine reports a failed save to the log; script learns nothing of it.
+		        UObject::SavePackage(Level->GetOuter(), Level, 0, *Path, GLog, nullptr);
+	        });
 }
 
 // GameManager GetGameManager()

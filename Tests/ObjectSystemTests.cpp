@@ -200,6 +200,32 @@ TEST(ObjectSystem, UnnamedObjectsAreNumberedInOrderAndFoundByTheirNames)
 	}
 }
 
+TEST(ObjectSystem, ObjectsAreFoundByOuterAndNameUntilTheyAreReleased)
+{
+	// More objects than the hash had bins, so that it grows while they are made.
+	UPackage* Outer = UObject::CreatePackage(nullptr, TEXT("FindProbes"));
+	std::vector<USlotProbe*> Objects;
+	for (int Count = 0; Count < 3000; Count++)
+		Objects.push_back(ConstructObject<USlotProbe>(USlotProbe::StaticClass(), Outer));
+	for (size_t Index = 0; Index < Objects.size(); Index += 2)
+		delete Objects[Index];
+	for (size_t Index = 1; Index < Objects.size(); Index += 2)
+	{
+		ASSERT_EQ(
+		        UObject::StaticFindObject(USlotProbe::StaticClass(), Outer, Objects[Index]->GetName()), Objects[Index]);
+		EXPECT_EQ(UObject::StaticFindObject(nullptr, Outer, Objects[Index]->GetName()), Objects[Index]);
+		EXPECT_EQ(UObject::StaticFindObject(UPackage::StaticClass(), Outer, Objects[Index]->GetName()), nullptr)
+		        << "an object of another class";
+		EXPECT_EQ(UObject::StaticFindObject(USlotProbe::StaticClass(), GSys, Objects[Index]->GetName()), nullptr)
+		        << "in another outer";
+	}
+	UObject* Stand = ConstructObject<USlotProbe>(USlotProbe::StaticClass(), Outer, FName(TEXT("Stand"), FNAME_Add));
+	delete Stand;
+	EXPECT_EQ(UObject::StaticFindObject(nullptr, Outer, TEXT("Stand")), nullptr) << "released";
+	for (size_t Index = 1; Index < Objects.size(); Index += 2)
+		delete Objects[Index];
+}
+
 TEST(ObjectSystem, PropertiesDeclaredAfterObjectsExistAreCopiedIntoLaterOnes)
 {
 	UClass* Derived = ULateDerived::StaticClass();

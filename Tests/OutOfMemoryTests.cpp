@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -29,6 +31,7 @@
 #include "UGameManager.h"
 #include "UHalvrinGameEngine.h"
 #include "UObjectManager.h"
+#include "UPackageManager.h"
 #include "USoundManager.h"
 #include "UTimes.h"
 #include "WholeFile.h"
@@ -457,6 +460,61 @@ TEST_F(OutOfMemoryTest, LoadSoundMakesNoSoundItCannotFill)
 	        });
 }
 
+TEST_F(OutOfMemoryTest, LoadUnrealPackageMakesNothingItCannotFinish)
+{
+	UPackage* Source = UObject::CreatePackage(nullptr, TEXT("OutOfMemorySource"));
+	UObject* Thing = UObject::StaticConstructObject(UObject::StaticClass(), Source, FName(TEXT("Thing"), FNAME_Add));
+	const FString Path = appFromUtf8(PathOf("OutOfMemoryLoaded.pkg").c_str());
+	ASSERT_TRUE(UObject::SavePackage(Source, Thing, 0, *Path, GLog));
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        NativeRun<UObject*> Run(UPackageManager::StaticClass(), TEXT("LoadUnrealPackage"));
+		        bool bRefused = false;
+		        UObject* Package =
+		                Run.Call(Run.Script.Arguments({Run.Script.Str(*Path), Run.Script.Int(0)}), Refused, bRefused);
+		        EXPECT_EQ(Package != nullptr, !bRefused) << Refused;
+		        EXPECT_EQ(UObject::StaticFindObject(UPackage::StaticClass(), nullptr, TEXT("OutOfMemoryLoaded")) !=
+		                          nullptr,
+		                !bRefused)
+		                << Refused;
+		        EXPECT_EQ(GetObjLoaders().Num(), bRefused ? 0 : 1) << Refused;
+		        return bRefused;
+	        });
+	UObject::ResetLoaders(nullptr, 0, 1);
+}
+
+TEST_F(OutOfMemoryTest, SaveLevelLeavesTheOldFileOrTheNewOne)
+{
+	ULevel* Level = new (UObject::CreatePackage(nullptr, TEXT("OutOfMemoryLevel"))) ULevel(nullptr);
+	const std::string Path = PathOf("Level.unr");
+	const FString WidePath = appFromUtf8(Path.c_str());
+	const auto Contents = [&]
+	{
+		std::ifstream File(Path, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+	};
+	ASSERT_TRUE(UObject::SavePackage(Level->GetOuter(), Level, 0, *WidePath, GLog));
+	const std::string Whole = Contents();
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        std::ofstream(Path, std::ios::binary) << "old";
+		        NativeRun<INT> Run(UGameManager::StaticClass(), TEXT("SaveLevel"));
+		        bool bRefused = false;
+		        Run.Call(
+		                Run.Script.Arguments({Run.Script.Object(Level), Run.Script.Str(*WidePath)}), Refused, bRefused);
+		        const std::string After = Contents();
+		        EXPECT_TRUE(After == "old" || After == Whole) << Refused;
+		        EXPECT_EQ(After == Whole, !bRefused) << Refused;
+		        INT Files = 0;
+		        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+			        Files += Entry.is_regular_file();
+		        EXPECT_EQ(Files, 1) << Refused << ": no temporary file is left";
+		        return bRefused;
+	        });
+}
+
 // The remaining natives answer their failure value whatever block runs out,
 // in the module or in what it calls.
 TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
@@ -510,6 +568,21 @@ TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
 	SweepToFailure<INT>(
 	        Objects, TEXT("CollectGarbage"), [](ScriptBuilder& S) { return S.Arguments({S.Int(0)}); }, AnyResult);
 	ReleaseKeptObjects();
+	SweepToFailure<UObject*>(
+	        UPackageManager::StaticClass(), TEXT("LoadUnrealPackage"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Str(*Missing), S.Int(LOAD_NoWarn)});
+	        },
+	        Equals<UObject*>(nullptr));
+	SweepToFailure<INT>(
+	        UPackageManager::StaticClass(), TEXT("UnloadUnrealPackage"),
+	        [](ScriptBuilder& S) { return S.Arguments({S.None()}); }, Equals<INT>(0));
+	SweepToFailure<INT>(
+	        UGameManager::StaticClass(), TEXT("SaveLevel"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.None(), S.Str(*Missing)});
+	        },
+	        Equals<INT>(0));
 	SweepToFailure<INT>(
 	        Flags, TEXT("DeleteExpiredFlags"), [](ScriptBuilder& S) { return S.Arguments({S.Int(3)}); },
 	        Equals<INT>(0));

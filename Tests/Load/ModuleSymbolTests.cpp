@@ -62,6 +62,10 @@ const std::set<std::string> EngineAndPlatformOperations = {
 
         // Core: the engine's file manager.
         "GFileManager",
+        // Core: saving, loading and detaching package files.
+        "UObject::SavePackage",
+        "UObject::LoadPackage",
+        "UObject::ResetLoaders",
         // Engine: the game engine that UHalvrinGameEngine derives from.
         "UEngine::StaticConstructor",
         "UGameEngine::Init",

@@ -1,5 +1,5 @@
 // The engine's Core module: types, allocator, arrays, strings, names, output
-// devices, objects, script and the file manager.
+// devices, objects, package files, script and the file manager.
 #pragma once
 
 #include "CoreTypes.h"
@@ -7,6 +7,7 @@
 #include "FMalloc.h"
 #include "FMemStack.h"
 #include "UnArray.h"
+#include "UnLinker.h"
 #include "UnMath.h"
 #include "UnName.h"
 #include "UnObject.h"

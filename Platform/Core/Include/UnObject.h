@@ -18,6 +18,7 @@ class UStruct;
 class UFunction;
 class UProperty;
 class UPackage;
+class FLinkerLoad;
 struct FFrame;
 
 // The class object of an engine class: declared in the class with DECLARE_CLASS,
@@ -151,7 +152,10 @@ public:
 	        UObject* Ptr = nullptr, UObject* SubobjectRoot = nullptr);
 	static UObject* StaticConstructObject(UClass* Class, UObject* InOuter = (UObject*)GetTransientPackage(),
 	        FName Name = NAME_None, DWORD SetFlags = 0, UObject* Template = nullptr, FOutputDevice* Error = GError);
+	// The object of Class (or a subclass; any class for null) named Name in InOuter,
+	// the newest of them where several are; null when there is none.
 	static UObject* StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name);
+	static UObject* StaticFindObjectFast(UClass* Class, UObject* InOuter, FName InName);
 	static UPackage* CreatePackage(UObject* InOuter, const TCHAR* PackageName);
 	static UPackage* GetTransientPackage();
 	// Garbage collection. The roots are the objects that carry any of KeepFlags, the
@@ -165,6 +169,22 @@ public:
 	static void CollectGarbage(DWORD KeepFlags);
 	// Builds the transient package and the system object; the launcher calls it once.
 	static void StaticInit();
+	// Package files (UnLinker.h). SavePackage writes to Filename the objects inside
+	// InOuter that Base and the objects of InOuter with one of TopLevelFlags reach, and
+	// refers to what they reach outside it; a failure leaves an old file as it was and
+	// is reported to Error. Conform names the loader of an older copy of the file, whose
+	// export order an engine keeps for network clients; without clients, this one writes
+	// the same file either way.
+	static UBOOL SavePackage(UObject* InOuter, UObject* Base, DWORD TopLevelFlags, const TCHAR* Filename,
+	        FOutputDevice* Error = GError, FLinkerLoad* Conform = nullptr);
+	// Loads the package file Filename into InOuter, or into the package named after the
+	// file; a package whose loader lives is given back as it is. Null, with a log line
+	// unless LoadFlags has LOAD_NoWarn, for a missing, damaged or foreign file.
+	static UPackage* LoadPackage(UPackage* InOuter, const TCHAR* Filename, DWORD LoadFlags);
+	// Detaches the loaded objects of InOuter's package, or of every package for null,
+	// from their files. Every loader here loads at run time and reads its whole file at
+	// once, so bDynamicOnly and bForceLazyLoad leave nothing out and nothing to load.
+	static void ResetLoaders(UObject* InOuter, UBOOL bDynamicOnly, UBOOL bForceLazyLoad);
 	// Every object by its index; the slot of a released object is null until a
 	// new object takes it, so the table grows only with the live objects, and a
 	// garbage collection ends it at its last live object.
@@ -173,7 +193,7 @@ public:
 	// Object header. Fields are public so that the construction path and the script
 	// interpreter, both part of the engine, can set them.
 	INT Index;         // slot in GObjObjects
-	UObject* HashNext; // next object of the same name hash
+	UObject* HashNext; // next object in the same bin of the object hash
 	void* StateFrame;  // script state, unused by native-only classes
 	void* Linker;      // package file the object came from; null for native objects
 	INT LinkerIndex;   // export index in that file

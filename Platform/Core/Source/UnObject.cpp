@@ -31,6 +31,58 @@ static std::vector<void*>& LoadedModules()
 
 static UPackage* GTransientPackage = nullptr;
 
+// The object hash: the objects of the table by name, each bin a chain through
+// HashNext, newest first. It doubles once it holds as many objects as bins, so
+// that a chain holds about one object.
+static TArray<UObject*>& ObjectHash()
+{
+	static auto* Bins = new TArray<UObject*>; // read while the process exits
+	return *Bins;
+}
+
+static INT GObjHashCount = 0;
+
+static UObject*& HashBin(FName Name)
+{
+	TArray<UObject*>& Bins = ObjectHash();
+	return Bins(Name.GetIndex() & (Bins.Num() - 1));
+}
+
+static void HashObject(UObject* Object)
+{
+	TArray<UObject*>& Bins = ObjectHash();
+	if (GObjHashCount >= Bins.Num())
+	{
+		TArray<UObject*> Old = Bins;
+		Bins.Empty();
+		Bins.AddZeroed(Old.Num() ? Old.Num() * 2 : 1024);
+		for (UObject* Chain : Old)
+			while (UObject* Moved = Chain)
+			{
+				Chain = Moved->HashNext;
+				UObject*& Bin = HashBin(Moved->GetFName());
+				Moved->HashNext = Bin;
+				Bin = Moved;
+			}
+	}
+	UObject*& Bin = HashBin(Object->GetFName());
+	Object->HashNext = Bin;
+	Bin = Object;
+	GObjHashCount++;
+}
+
+static void UnhashObject(UObject* Object)
+{
+	for (UObject** Link = &HashBin(Object->GetFName()); *Link; Link = &(*Link)->HashNext)
+		if (*Link == Object)
+		{
+			*Link = Object->HashNext;
+			Object->HashNext = nullptr;
+			GObjHashCount--;
+			return;
+		}
+}
+
 // UObject.
 
 UObject::~UObject()
@@ -38,6 +90,7 @@ UObject::~UObject()
 	ConditionalDestroy();
 	if (GObjObjects.IsValidIndex(Index) && GObjObjects(Index) == this)
 	{
+		UnhashObject(this);
 		GObjObjects(Index) = nullptr;
 		GObjAvailable.AddItem(Index);
 	}
@@ -47,7 +100,8 @@ void UObject::AddToObjectTable()
 {
 	// A slot freed before is taken again, as the engine does, so that objects made
 	// and released over and over do not grow the table.
-	while (GObjAvailable.Num())
+	Index = INDEX_NONE;
+	while (GObjAvailable.Num() && Index == INDEX_NONE)
 	{
 		const INT Free = GObjAvailable.Last();
 		// The free list keeps its room for the slots that the next collection frees.
@@ -56,10 +110,11 @@ void UObject::AddToObjectTable()
 		{
 			Index = Free;
 			GObjObjects(Index) = this;
-			return;
 		}
 	}
-	Index = GObjObjects.AddItem(this);
+	if (Index == INDEX_NONE)
+		Index = GObjObjects.AddItem(this);
+	HashObject(this);
 }
 
 void* UObject::operator new(size_t Size, UObject* Outer, FName Name, DWORD SetFlags)
@@ -218,10 +273,15 @@ UObject* UObject::StaticConstructObject(
 UObject* UObject::StaticFindObject(UClass* Class, UObject* InOuter, const TCHAR* Name)
 {
 	FName Found(Name, FNAME_Find);
-	if (Found.IsNone())
+	return Found.IsNone() ? nullptr : StaticFindObjectFast(Class, InOuter, Found);
+}
+
+UObject* UObject::StaticFindObjectFast(UClass* Class, UObject* InOuter, FName InName)
+{
+	if (!ObjectHash().Num())
 		return nullptr;
-	for (UObject* Object : GObjObjects)
-		if (Object && Object->Name == Found && Object->Outer == InOuter && (!Class || Object->IsA(Class)))
+	for (UObject* Object = HashBin(InName); Object; Object = Object->HashNext)
+		if (Object->Name == InName && Object->Outer == InOuter && (!Class || Object->IsA(Class)))
 			return Object;
 	return nullptr;
 }
