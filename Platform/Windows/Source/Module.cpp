@@ -1,7 +1,9 @@
 #include "Windows.h"
 #include "TextConversion.h"
+#include "StandInFaults.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -154,4 +156,89 @@ HMODULE GetModuleHandleW(LPCWSTR ModuleName)
 	}
 	SetLastError(ERROR_MOD_NOT_FOUND);
 	return nullptr;
+}
+
+// The library file that Windows would load for Name, as it is named here: no extension gets
+// ".dll", a trailing "." none, and "NAME.dll" is "libNAME.so". The folder part stays.
+static std::string LibraryFileName(std::string Name)
+{
+	const size_t Slash = Name.rfind('/');
+	const size_t FileStart = Slash == std::string::npos ? 0 : Slash + 1;
+	std::string Folder = Name.substr(0, FileStart);
+	std::string File = Name.substr(FileStart);
+	if (!File.empty() && File.back() == '.')
+		File.pop_back();
+	else if (File.find('.') == std::string::npos)
+		File += ".dll";
+	const std::string Dll = ".dll";
+	if (File.size() > Dll.size() &&
+	        std::equal(Dll.begin(), Dll.end(), File.end() - Dll.size(),
+	                [](char First, char Second) { return First == std::tolower((unsigned char)Second); }))
+		File = "lib" + File.substr(0, File.size() - Dll.size()) + ".so";
+	return Folder + File;
+}
+
+HMODULE LoadLibraryW(LPCWSTR FileName)
+{
+	std::string Name;
+	if (!FileName || !Utf16ToUtf8(FileName, Name) || Name.empty() || StandInTakeFault(FAULT_LoadLibrary))
+	{
+		SetLastError(ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	std::replace(Name.begin(), Name.end(), '\\', '/');
+	const std::string File = LibraryFileName(Name);
+	void* Handle = nullptr;
+	std::string Program;
+	if (File.find('/') != std::string::npos)
+		Handle = dlopen(File.c_str(), RTLD_NOW | RTLD_LOCAL);
+	else
+	{
+		// As Windows looks in the program's folder before the system's.
+		if (ReadExecutablePath(Program))
+			Handle = dlopen((Program.substr(0, Program.rfind('/') + 1) + File).c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (!Handle)
+			Handle = dlopen(File.c_str(), RTLD_NOW | RTLD_LOCAL);
+	}
+	if (!Handle)
+	{
+		SetLastError(ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	StandInRecordCall(("LoadLibraryW " + Name).c_str());
+	return (HMODULE)Handle;
+}
+
+FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName)
+{
+	const link_map* Map = Module ? FindLoadedModule(Module) : nullptr;
+	// A value below 64 Ki is an ordinal, which no export here has.
+	if (!Map || uintptr_t(ProcName) <= 0xFFFF)
+	{
+		SetLastError(Map ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	void* Symbol = dlsym((void*)Module, ProcName);
+	// dlsym also searches the libraries the module depends on; GetProcAddress does not.
+	Dl_info Info;
+	link_map* Owner = nullptr;
+	if (!Symbol || !dladdr1(Symbol, &Info, (void**)&Owner, RTLD_DL_LINKMAP) || Owner != Map)
+	{
+		SetLastError(ERROR_PROC_NOT_FOUND);
+		return nullptr;
+	}
+	return (FARPROC)Symbol;
+}
+
+BOOL FreeLibrary(HMODULE Module)
+{
+	std::string Path;
+	if (!Module || !FindLoadedModule(Module) || FindModulePath(Module, Path) != ERROR_SUCCESS)
+	{
+		SetLastError(ERROR_INVALID_HANDLE);
+		return FALSE;
+	}
+	StandInRecordCall(("FreeLibrary " + FileNameOf(Path)).c_str());
+	dlclose((void*)Module);
+	return TRUE;
 }
