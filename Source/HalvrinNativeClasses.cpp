@@ -13,6 +13,7 @@
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
+#include "UGraphicsManager.h"
 #include "UHalvrinGameEngine.h"
 #include "USoundManager.h"
 #include "UTimes.h"
@@ -77,6 +78,12 @@ IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteAllFlags)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, DeleteFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, SetFlag)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, LoadTexture)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, SaveTexture)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, FlipTexture)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, ScaleTexture)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, TakeScreenShot)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, GetResolutionList)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, StopSound)
 IMPLEMENT_HALVRIN_NATIVE(USoundManager, LoadSound)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, OleTimeToSystemTime)
@@ -93,6 +100,7 @@ IMPLEMENT_HALVRIN_CLASS(
 IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UFileManager, 44, CLASS_Transient, "FileManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UGraphicsManager, 44, CLASS_Transient, "GraphicsManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(USoundManager, 44, CLASS_Transient, "SoundManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UTimes, 44, CLASS_Transient, "Times", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConBase, 44, CLASS_Transient, "ConBase", &UObject::StaticConstructor)
