@@ -20,6 +20,6 @@ struct StandInDisplayMode
 extern "C"
 {
 	// Writes the display's modes, as many as Capacity allows, to Modes and returns how many the
-	// display has.
+	// display has. For the stand-in's own libraries: memory that runs out throws std::bad_alloc.
 	UINT WINAPI StandInGetDisplayModes(StandInDisplayMode* Modes, UINT Capacity);
 }

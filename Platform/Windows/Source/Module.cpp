@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fstream>
 #include <link.h>
+#include <new>
 #include <unistd.h>
 
 // glibc's dlopen handle is the library's link_map, so a value counts as a module only when it
@@ -178,7 +181,16 @@ static std::string LibraryFileName(std::string Name)
 	return Folder + File;
 }
 
-HMODULE LoadLibraryW(LPCWSTR FileName)
+// Notes "Call Name" in the call record, without asking for memory of its own: a record that is
+// off costs nothing, and memory that runs out never fails the call noted.
+static void NoteCall(const char* Call, const char* Name)
+{
+	char Note[PATH_MAX + 32];
+	std::snprintf(Note, sizeof(Note), "%s %s", Call, Name);
+	StandInRecordCall(Note);
+}
+
+static HMODULE LoadLibraryNamed(LPCWSTR FileName)
 {
 	std::string Name;
 	if (!FileName || !Utf16ToUtf8(FileName, Name) || Name.empty() || StandInTakeFault(FAULT_LoadLibrary))
@@ -205,8 +217,22 @@ HMODULE LoadLibraryW(LPCWSTR FileName)
 		SetLastError(ERROR_MOD_NOT_FOUND);
 		return nullptr;
 	}
-	StandInRecordCall(("LoadLibraryW " + Name).c_str());
+	NoteCall("LoadLibraryW", Name.c_str());
 	return (HMODULE)Handle;
+}
+
+// Windows reports memory that runs out as ERROR_NOT_ENOUGH_MEMORY; nothing is thrown to the caller.
+HMODULE LoadLibraryW(LPCWSTR FileName)
+{
+	try
+	{
+		return LoadLibraryNamed(FileName);
+	}
+	catch (const std::bad_alloc&)
+	{
+		SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+		return nullptr;
+	}
 }
 
 FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName)
@@ -232,13 +258,15 @@ FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName)
 
 BOOL FreeLibrary(HMODULE Module)
 {
-	std::string Path;
-	if (!Module || !FindLoadedModule(Module) || FindModulePath(Module, Path) != ERROR_SUCCESS)
+	const link_map* Map = Module ? FindLoadedModule(Module) : nullptr;
+	if (!Map)
 	{
 		SetLastError(ERROR_INVALID_HANDLE);
 		return FALSE;
 	}
-	StandInRecordCall(("FreeLibrary " + FileNameOf(Path)).c_str());
+	const char* Path = Map->l_name ? Map->l_name : "";
+	const char* Slash = std::strrchr(Path, '/');
+	NoteCall("FreeLibrary", Slash ? Slash + 1 : Path);
 	dlclose((void*)Module);
 	return TRUE;
 }

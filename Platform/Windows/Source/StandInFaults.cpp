@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "Display.h"
@@ -83,8 +84,14 @@ void StandInRecordCall(const char* Call)
 	std::lock_guard<std::mutex> Hold(RecordLock);
 	if (!bRecording)
 		return;
-	Record += Call;
-	Record += '\n';
+	// A note that memory cannot hold is left out; the call it notes goes on.
+	try
+	{
+		Record.append(Call).append(1, '\n');
+	}
+	catch (const std::bad_alloc&)
+	{
+	}
 }
 
 const char* StandInRecordedCalls()

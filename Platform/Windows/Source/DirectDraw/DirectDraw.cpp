@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "StandInDisplay.h"
@@ -63,7 +63,9 @@ public:
 			*Object = static_cast<IDirectDraw*>(&First);
 		else if (Iid == IID_IDirectDraw2)
 		{
-			StandInRecordCall((std::string(AskedOf) + "::QueryInterface IDirectDraw2").c_str());
+			char Call[64];
+			std::snprintf(Call, sizeof(Call), "%s::QueryInterface IDirectDraw2", AskedOf);
+			StandInRecordCall(Call);
 			if (!StandInTakeFault(FAULT_DirectDrawQueryInterface))
 				*Object = static_cast<IDirectDraw2*>(&Second);
 		}
@@ -145,7 +147,9 @@ template <class TInterface>
 ULONG CountedInterface<TInterface>::Release()
 {
 	const ULONG Left = --References;
-	StandInRecordCall((std::string(Name) + "::Release " + std::to_string(Left)).c_str());
+	char Call[64];
+	std::snprintf(Call, sizeof(Call), "%s::Release %u", Name, unsigned(Left));
+	StandInRecordCall(Call);
 	if (Left == 0)
 		Owner.DropInterfaceReference();
 	return Left;
@@ -154,7 +158,9 @@ ULONG CountedInterface<TInterface>::Release()
 HRESULT DirectDraw2::EnumDisplayModes(
         DWORD Flags, LPDDSURFACEDESC Filter, LPVOID Context, LPDDENUMMODESCALLBACK Callback)
 {
-	StandInRecordCall((std::string(Name) + "::EnumDisplayModes").c_str());
+	char Call[64];
+	std::snprintf(Call, sizeof(Call), "%s::EnumDisplayModes", Name);
+	StandInRecordCall(Call);
 	if (Flags != 0 || (Filter && Filter->dwSize != sizeof(DDSURFACEDESC)) || !Callback)
 		return DDERR_INVALIDPARAMS;
 	if (StandInTakeFault(FAULT_DirectDrawEnumDisplayModes))
@@ -163,13 +169,13 @@ HRESULT DirectDraw2::EnumDisplayModes(
 	try
 	{
 		Modes.resize(StandInGetDisplayModes(nullptr, 0));
+		// The display may have changed in between: only the modes both calls saw are reported.
+		Modes.resize(std::min<size_t>(Modes.size(), StandInGetDisplayModes(Modes.data(), UINT(Modes.size()))));
 	}
 	catch (const std::bad_alloc&)
 	{
 		return DDERR_OUTOFMEMORY;
 	}
-	// The display may have changed in between: only the modes both calls saw are reported.
-	Modes.resize(std::min<size_t>(Modes.size(), StandInGetDisplayModes(Modes.data(), UINT(Modes.size()))));
 	for (const StandInDisplayMode& Mode : Modes)
 	{
 		DDSURFACEDESC Desc = DescribeMode(Mode);
