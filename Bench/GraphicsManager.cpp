@@ -1,0 +1,230 @@
+// SaveTexture and LoadTexture of a 1024 x 1024 RGBA8 texture, called through script, beside the
+// image helpers they stand on called directly with the same pixels: SaveBitmapJpeg of a holder
+// at quality 100 and LoadBitmapFromFile of the same JPEG file. What the natives add is the
+// texture's conversion to or from the holder (and, for LoadTexture, the new texture). Each
+// iteration times both sides, in alternating order, and the ratio of every pair (native over
+// helper) goes into the counters: its median and the 10th and 90th percentiles.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "ImageHelpers.h"
+#include "LinkedModule.h"
+#include "ScriptBuilder.h"
+#include "ScriptNatives.h"
+#include "UGraphicsManager.h"
+
+namespace
+{
+const int Side = 1024;
+const int Quality = 100;
+
+std::string TempPath(const char* Name)
+{
+	return "/tmp/HalvrinGraphics-" + std::to_string(getpid()) + "-" + Name;
+}
+
+std::u16string Wide(const std::string& Ascii)
+{
+	return std::u16string(Ascii.begin(), Ascii.end());
+}
+
+// A photograph's worth of detail: gradients under a fine pseudo-random grain, opaque.
+const BitmapHolder& Picture()
+{
+	static BitmapHolder Made = []
+	{
+		BitmapHolder Holder(Side, Side, 32);
+		uint32_t Seed = 12345;
+		uint32_t* Pixels = (uint32_t*)Holder.GetBits();
+		for (int Y = 0; Y < Side; Y++)
+			for (int X = 0; X < Side; X++)
+			{
+				Seed = Seed * 1103515245u + 12345u;
+				const uint32_t Grain = (Seed >> 16) & 0x1F;
+				const uint32_t Red = (X / 4 + Grain) & 0xFF, Green = (Y / 4 + Grain) & 0xFF,
+				               Blue = ((X + Y) / 8 + Grain) & 0xFF;
+				Pixels[Y * Side + X] = 0xFF000000u | Red << 16 | Green << 8 | Blue;
+			}
+		return Holder;
+	}();
+	return Made;
+}
+
+UTexture* PictureTexture()
+{
+	static UTexture* Made = []
+	{
+		UTexture* Texture = ConstructObject<UTexture>(UTexture::StaticClass());
+		Texture->Format = TEXF_RGBA8;
+		Texture->Init(Side, Side);
+		std::memcpy(&Texture->Mips(0).DataArray(0), Picture().GetBits(), Picture().pixels.size());
+		return Texture;
+	}();
+	return Made;
+}
+
+typedef std::chrono::steady_clock Clock;
+
+double SecondsSince(Clock::time_point Start)
+{
+	return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+// Times Native and Helper once each, the first of them alternating from one call to the next,
+// and keeps the ratio of the pair. Each side returns the seconds it took.
+class PairedRatios
+{
+public:
+	template <class FNative, class FHelper>
+	double Time(FNative Native, FHelper Helper)
+	{
+		double NativeSeconds = 0, HelperSeconds = 0;
+		if (bNativeFirst)
+		{
+			NativeSeconds = Native();
+			HelperSeconds = Helper();
+		}
+		else
+		{
+			HelperSeconds = Helper();
+			NativeSeconds = Native();
+		}
+		bNativeFirst = !bNativeFirst;
+		Ratios.push_back(NativeSeconds / HelperSeconds);
+		HelperTotal += HelperSeconds;
+		return NativeSeconds;
+	}
+
+	void Report(benchmark::State& State)
+	{
+		std::sort(Ratios.begin(), Ratios.end());
+		auto At = [this](double Share)
+		{
+			return Ratios[size_t(Share * double(Ratios.size() - 1) + 0.5)];
+		};
+		State.counters["ratio_median"] = At(0.5);
+		State.counters["ratio_p10"] = At(0.1);
+		State.counters["ratio_p90"] = At(0.9);
+		State.counters["pairs"] = double(Ratios.size());
+		State.counters["helper_ms"] = HelperTotal * 1000 / double(Ratios.size());
+	}
+
+private:
+	std::vector<double> Ratios;
+	double HelperTotal = 0;
+	bool bNativeFirst = true;
+};
+
+UFunction* GraphicsNative(const TCHAR* Name)
+{
+	return FindOrDeclareNative(UGraphicsManager::StaticClass(), Name);
+}
+
+void BM_SaveTextureBesideSaveBitmapJpeg(benchmark::State& State)
+{
+	const std::string NativePath = TempPath("native.jpg"), HelperPath = TempPath("helper.jpg");
+	const std::u16string HelperWide = Wide(HelperPath);
+	// Saved = SaveTexture(Path, Texture), at the default quality of 100.
+	const FString Path = appFromUtf8(NativePath.c_str());
+	ScriptBuilder Script(UGraphicsManager::StaticClass());
+	UProperty* Saved = Script.Local(TEXT("Saved"), CPT_Bool);
+	Script.Let(Script.Var(Saved), Script.Call(GraphicsNative(TEXT("SaveTexture")),
+	                                      {Script.Str(*Path), Script.Object(PictureTexture()), Script.Omitted()}));
+	ScriptRun Run(UGraphicsManager::StaticClass()->GetDefaultObject(), Script.Finish());
+	PairedRatios Pairs;
+	for (auto _ : State)
+		State.SetIterationTime(Pairs.Time(
+		        [&]
+		        {
+			        const Clock::time_point Start = Clock::now();
+			        Run.Execute();
+			        const double Seconds = SecondsSince(Start);
+			        if (!Run.Get<UBOOL>(Saved))
+				        State.SkipWithError("SaveTexture failed");
+			        return Seconds;
+		        },
+		        [&]
+		        {
+			        const Clock::time_point Start = Clock::now();
+			        if (SaveBitmapJpeg(HelperWide.c_str(), Picture(), JpegImageFormat, Quality) != Gdiplus::Ok)
+				        State.SkipWithError("SaveBitmapJpeg failed");
+			        return SecondsSince(Start);
+		        }));
+	Pairs.Report(State);
+	std::remove(NativePath.c_str());
+	std::remove(HelperPath.c_str());
+}
+
+void BM_LoadTextureBesideLoadBitmapFromFile(benchmark::State& State)
+{
+	const std::string FilePath = TempPath("load.jpg");
+	const std::u16string FileWide = Wide(FilePath);
+	if (SaveBitmapJpeg(FileWide.c_str(), Picture(), JpegImageFormat, Quality) != Gdiplus::Ok)
+	{
+		State.SkipWithError("the picture was not written");
+		return;
+	}
+	// Loaded = LoadTexture(Path, Texture, None).
+	const FString Path = appFromUtf8(FilePath.c_str());
+	ScriptBuilder Script(UGraphicsManager::StaticClass());
+	UProperty* Texture = Script.Local(TEXT("Texture"), CPT_Object);
+	UProperty* Loaded = Script.Local(TEXT("Loaded"), CPT_Bool);
+	Script.Let(Script.Var(Loaded),
+	        Script.Call(GraphicsNative(TEXT("LoadTexture")), {Script.Str(*Path), Script.Var(Texture), Script.None()}));
+	ScriptRun Run(UGraphicsManager::StaticClass()->GetDefaultObject(), Script.Finish());
+	PairedRatios Pairs;
+	for (auto _ : State)
+		State.SetIterationTime(Pairs.Time(
+		        [&]
+		        {
+			        const Clock::time_point Start = Clock::now();
+			        Run.Execute();
+			        const double Seconds = SecondsSince(Start);
+			        UTexture* Made = (UTexture*)Run.Get<UObject*>(Texture);
+			        if (!Run.Get<UBOOL>(Loaded) || !Made || Made->MaterialUSize() != Side)
+				        State.SkipWithError("LoadTexture failed");
+			        // The textures of earlier iterations would pile up otherwise.
+			        delete Made;
+			        Run.Get<UObject*>(Texture) = nullptr;
+			        return Seconds;
+		        },
+		        [&]
+		        {
+			        const Clock::time_point Start = Clock::now();
+			        BitmapHolder Holder;
+			        if (LoadBitmapFromFile(FileWide.c_str(), Holder) != Gdiplus::Ok)
+				        State.SkipWithError("LoadBitmapFromFile failed");
+			        benchmark::DoNotOptimize(Holder.GetBits());
+			        return SecondsSince(Start);
+		        }));
+	Pairs.Report(State);
+	std::remove(FilePath.c_str());
+}
+} // namespace
+
+BENCHMARK(BM_SaveTextureBesideSaveBitmapJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_LoadTextureBesideLoadBitmapFromFile)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+int main(int ArgCount, char** Args)
+{
+	// Freed blocks stay with the process, so that no pass pays page faults for memory the one
+	// before it happened to hand back to the kernel.
+	mallopt(M_MMAP_THRESHOLD, 16 << 20);
+	mallopt(M_TRIM_THRESHOLD, 512 << 20);
+	benchmark::Initialize(&ArgCount, Args);
+	if (!AttachLinkedModule())
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
