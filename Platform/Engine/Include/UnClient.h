@@ -29,6 +29,8 @@ class ENGINE_API UClient : public UObject
 	DECLARE_CLASS(UClient, UObject)
 public:
 	UClient() {}
+	// Declares the client's object references.
+	void StaticConstructor();
 
-	TArray<UViewport*> Viewports; // the first is the main window's
+	TArrayNoInit<UViewport*> Viewports; // the first is the main window's
 };

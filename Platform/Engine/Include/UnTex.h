@@ -52,6 +52,8 @@ class ENGINE_API UTexture : public UObject
 	DECLARE_CLASS(UTexture, UObject)
 public:
 	UTexture() {}
+	// Declares the texture's object reference.
+	void StaticConstructor();
 
 	// The picture's size in pixels.
 	virtual INT MaterialUSize() { return USize; }

@@ -2,10 +2,19 @@
 #include "Engine.h"
 
 #include <climits>
+#include <cstddef>
 
 IMPLEMENT_CLASS(UViewport, CLASS_Transient, "Engine")
 IMPLEMENT_CLASS(UClient, CLASS_Transient, "Engine")
 IMPLEMENT_CLASS(URenderDevice, CLASS_Transient, "Engine")
+
+void UClient::StaticConstructor()
+{
+	if (GetClass() != StaticClass())
+		return;
+	StaticClass()->AddArrayProperty(TEXT("Viewports"), offsetof(UClient, Viewports),
+	        new UProperty(FName(TEXT("Viewport"), FNAME_Add), CPT_Object, 0));
+}
 
 void UViewport::SetSize(INT InSizeX, INT InSizeY)
 {

@@ -2,9 +2,18 @@
 #include "Engine.h"
 
 #include <climits>
+#include <cstddef>
 
 IMPLEMENT_CLASS(UPalette, 0, "Engine")
 IMPLEMENT_CLASS(UTexture, 0, "Engine")
+
+// A static constructor works for its own class only; a subclass inherits its defaults.
+void UTexture::StaticConstructor()
+{
+	if (GetClass() != StaticClass())
+		return;
+	StaticClass()->AddProperty(TEXT("Palette"), CPT_Object, offsetof(UTexture, Palette));
+}
 
 // Bytes a pixel of the formats the stand-in makes data for; 0 for the others.
 static INT BytesPerPixel(BYTE Format)
