@@ -484,7 +484,8 @@ TEST_F(OutOfMemoryTest, LoadTextureMakesNoTextureItCannotFill)
 	        });
 }
 
-// The texture natives leave a texture they could not finish as it was.
+// The texture natives leave a texture they could not finish as it was, and a screenshot that
+// cannot be made makes no texture.
 TEST_F(OutOfMemoryTest, GraphicsNativesAnswerFalse)
 {
 	TestObjects Objects;
@@ -518,6 +519,29 @@ TEST_F(OutOfMemoryTest, GraphicsNativesAnswerFalse)
 			        }
 			        return bRefused;
 		        });
+	UGameEngine* Engine = Objects.Make<UGameEngine>();
+	Engine->Client = Objects.Make<UClient>();
+	UViewport* Viewport = Objects.Make<UViewport>();
+	Viewport->SetSize(4, 4);
+	Engine->Client->Viewports.AddItem(Viewport);
+	Engine->GRenDev = Objects.Make<URenderDevice>();
+	ULevel* Level = Objects.Make<ULevel>();
+	Level->Engine = Engine;
+	Sweep(
+	        [&](INT Refused)
+	        {
+		        NativeRun<UBOOL> Run(Graphics, TEXT("TakeScreenShot"));
+		        UProperty* Shot = Run.Script.Local(TEXT("Shot"), CPT_Object);
+		        UObject* Made = nullptr;
+		        bool bRefused = false;
+		        const UBOOL bTaken = Run.Call(
+		                Run.Script.Arguments({Run.Script.Object(Level), Run.Script.Var(Shot), Run.Script.None()}),
+		                Refused, bRefused, {}, [&](ScriptRun& Script) { Made = Script.Get<UObject*>(Shot); });
+		        Objects.Keep(Made);
+		        EXPECT_EQ(bTaken != 0, !bRefused) << Refused;
+		        EXPECT_EQ(Made != nullptr, !bRefused) << Refused;
+		        return bRefused;
+	        });
 	SweepToFailure<UBOOL>(
 	        Graphics, TEXT("GetResolutionList"),
 	        [&](ScriptBuilder& S) {

@@ -183,7 +183,7 @@ TEST_F(TextureConversions, HolderRowsMakeAnRgba8TextureOfTheirSize)
 		EXPECT_EQ(PictureOfTexture(Texture).Pixels, (bFlip ? Flipped(Gradient) : Gradient).Pixels) << bFlip;
 	}
 	UTexture* Emptied = Objects.MakeRgbaTexture(Gradient);
-	ASSERT_EQ(BitmapToTexture(BitmapHolder(), Emptied, false), Ok);
+	ASSERT_EQ(BitmapToTexture(BitmapHolder(0, 0, 32), Emptied, false), Ok);
 	EXPECT_EQ(Emptied->MaterialUSize(), 0);
 	EXPECT_EQ(Emptied->Mips(0).DataArray.Num(), 0);
 }
