@@ -3,14 +3,15 @@
 // at quality 100 and LoadBitmapFromFile of the same JPEG file. What the natives add is the
 // texture's conversion to or from the holder (and, for LoadTexture, the new texture). Each
 // iteration times both sides, in alternating order, and the ratio of every pair (native over
-// helper) goes into the counters: its median and the 10th and 90th percentiles.
+// helper) goes into the counters: its median and the 10th and 90th percentiles. Times are the
+// thread's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,11 +74,22 @@ UTexture* PictureTexture()
 	return Made;
 }
 
-typedef std::chrono::steady_clock Clock;
+// The calling thread's CPU time: a pass that another program interrupts on this shared machine
+// does not count the time it waited. Every side runs on this thread alone.
+struct Clock
+{
+	typedef double time_point;
+	static time_point now()
+	{
+		timespec Now;
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+		return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+	}
+};
 
 double SecondsSince(Clock::time_point Start)
 {
-	return std::chrono::duration<double>(Clock::now() - Start).count();
+	return Clock::now() - Start;
 }
 
 // Times Native and Helper once each, the first of them alternating from one call to the next,
