@@ -3,10 +3,13 @@
 // the package's registration order.
 #include "HalvrinNative.h"
 
+#include "AHalvrinAiController.h"
 #include "AHalvrinNpcPawn.h"
+#include "AHalvrinPlayerControllerExt.h"
 #include "MallocDebugger.h"
 #include "NativeCalls.h"
 #include "StartupRegistry.h"
+#include "UActorManager.h"
 #include "UConBase.h"
 #include "UConDialogue.h"
 #include "UConEvent.h"
@@ -48,8 +51,13 @@ extern "C" HALVRIN_API BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Res
 }
 
 // Natives.
+IMPLEMENT_HALVRIN_NATIVE(UActorManager, SetPhysicsEx)
+IMPLEMENT_HALVRIN_NATIVE(UActorManager, GetActorIndex)
+IMPLEMENT_HALVRIN_NATIVE(UActorManager, IsOverlapping)
+IMPLEMENT_HALVRIN_NATIVE(UActorManager, IsBasedOn)
 IMPLEMENT_HALVRIN_NATIVE(UConversationManager, GetConversations)
 IMPLEMENT_HALVRIN_NATIVE(UConversationManager, RegisterConFile)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinAiController, CycleActors)
 IMPLEMENT_HALVRIN_NATIVE(UHalvrinGameEngine, GetEngine)
 IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, AddCarcass)
 IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, HaveSeenCarcass)
@@ -92,9 +100,13 @@ IMPLEMENT_HALVRIN_NATIVE(UTimes, LocalFileTimeToFileTime)
 IMPLEMENT_HALVRIN_NATIVE(UTimes, FileTimeToLocalFileTime)
 
 // Classes.
+IMPLEMENT_HALVRIN_CLASS(AHalvrinAiController, 1300, CLASS_Config, "HalvrinAiController", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(AHalvrinPawn, 2304, CLASS_Config, "HalvrinPawn", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(AHalvrinNpcPawn, 3228, CLASS_Config, "HalvrinNpcPawn", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(AHalvrinPlayerPawn, 2304, CLASS_Config, "HalvrinPlayerPawn", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(
+        AHalvrinPlayerControllerExt, 3456, CLASS_Config, "HalvrinPlayerControllerExt", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UActorManager, 44, CLASS_Transient, "ActorManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(
         UHalvrinGameEngine, 464, CLASS_Config | CLASS_Transient, "HalvrinGameEngine", &UEngine::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UConversationManager, 44, CLASS_Transient, "ConversationManager", &UObject::StaticConstructor)

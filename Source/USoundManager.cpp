@@ -80,9 +80,12 @@ static bool LoadSoundFile(const TCHAR* Path, USound*& Sound, UObject* Outer)
 	        DecodeMp3ToWav(FileData.data(), INT(FileData.size()), FileData, SoundChannels, SoundSampleRate,
 	                SoundBitsPerSample) != Mp3DecodeOk)
 		return false;
+	// The name may be new to the name table: made before the sound, so that running
+	// out of memory here leaves no sound behind.
+	const FName FileType(TEXT("WAV"), FNAME_Add);
 	USound* Made = USoundManager::CreateSound(Outer);
 	Sound = Made;
-	Made->SetFileType(FName(TEXT("WAV"), FNAME_Add));
+	Made->SetFileType(FileType);
 	Made->SetDuration(FLOAT(GetWavDuration(FileData.data(), DWORD(FileData.size()))));
 	const INT Bytes = INT(FileData.size());
 	TArray<BYTE>& Data = Made->GetData();

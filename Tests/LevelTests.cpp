@@ -152,6 +152,7 @@ TEST_F(LevelTest, TheEngineClassesDeclareTheirObjectReferences)
 	        {AActor::StaticClass(), TEXT("XLevel"), CPT_Object, INT(offsetof(AActor, XLevel))},
 	        {AActor::StaticClass(), TEXT("Region"), CPT_Struct, INT(offsetof(AActor, Region))},
 	        {AActor::StaticClass(), TEXT("PhysicsVolume"), CPT_Object, INT(offsetof(AActor, PhysicsVolume))},
+	        {AActor::StaticClass(), TEXT("Base"), CPT_Object, INT(offsetof(AActor, Base))},
 	        {APawn::StaticClass(), TEXT("Controller"), CPT_Object, INT(offsetof(APawn, Controller))},
 	        {APawn::StaticClass(), TEXT("Anchor"), CPT_Object, INT(offsetof(APawn, Anchor))},
 	        {AController::StaticClass(), TEXT("Pawn"), CPT_Object, INT(offsetof(AController, Pawn))},

@@ -10,16 +10,19 @@
 #include <functional>
 #include <string>
 
+#include "AHalvrinAiController.h"
 #include "ConFileRegistry.h"
 #include "ConFixture.h"
 #include "Engine.h"
 #include "LogCapture.h"
+#include "PawnScript.h"
 #include "ScratchFolder.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
 #include "SoundFixtures.h"
 #include "StandInFaults.h"
 #include "TestTextures.h"
+#include "UActorManager.h"
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
@@ -646,4 +649,75 @@ TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
 			        return S.Arguments({S.Var(S.LocalStruct(TEXT("In"), Time)), S.Int(0)});
 		        },
 		        Equals<UBOOL>(0));
+}
+
+// The actor natives and the walk over a level's actors make no allocation of their
+// own: the sweep ends at its first call, and that call does its work.
+TEST_F(OutOfMemoryTest, ActorNativesTakeNoModuleBlock)
+{
+	ULevel* Level = MakeTestLevel();
+	AActor* Floor = Level->SpawnActor(AActor::StaticClass());
+	APawn* Pawn = (APawn*)Level->SpawnActor(APawn::StaticClass(), NAME_None, Floor->Location);
+	Pawn->SetBase(Floor);
+	UClass* Manager = UActorManager::StaticClass();
+	const auto Pair = [&](ScriptBuilder& S)
+	{
+		return S.Arguments({S.Object(Pawn), S.Object(Floor)});
+	};
+	for (const TCHAR* Name : {TEXT("IsBasedOn"), TEXT("IsOverlapping")})
+		EXPECT_EQ(Sweep(
+		                  [&](INT Refused)
+		                  {
+			                  NativeRun<UBOOL> Run(Manager, Name);
+			                  bool bRefused = false;
+			                  EXPECT_EQ(Run.Call(Pair(Run.Script), Refused, bRefused), 1) << appToUtf8(Name);
+			                  return bRefused;
+		                  }),
+		        0)
+		        << appToUtf8(Name);
+	EXPECT_EQ(Sweep(
+	                  [&](INT Refused)
+	                  {
+		                  NativeRun<INT> Run(Manager, TEXT("GetActorIndex"));
+		                  bool bRefused = false;
+		                  EXPECT_EQ(Run.Call(Run.Script.Arguments({Run.Script.None(), Run.Script.Object(Pawn)}),
+		                                    Refused, bRefused),
+		                          3);
+		                  return bRefused;
+	                  }),
+	        0);
+	EXPECT_EQ(Sweep(
+	                  [&](INT Refused)
+	                  {
+		                  NativeRun<INT> Run(Manager, TEXT("SetPhysicsEx"));
+		                  bool bRefused = false;
+		                  Run.Call(Run.Script.Arguments({Run.Script.Object(Pawn), Run.Script.Byte(PHYS_Walking),
+		                                   Run.Script.Object(Floor), Run.Script.Omitted()}),
+		                          Refused, bRefused);
+		                  EXPECT_EQ(Pawn->Physics, PHYS_Walking);
+		                  Pawn->Physics = PHYS_None;
+		                  return bRefused;
+	                  }),
+	        0);
+
+	AHalvrinAiController* Controller = (AHalvrinAiController*)Level->SpawnActor(AHalvrinAiController::StaticClass());
+	INT Passes = 0;
+	ScriptBuilder Script(AHalvrinAiController::StaticClass());
+	UProperty* Found = Script.Local(TEXT("Found"), CPT_Object);
+	UProperty* Index = Script.Local(TEXT("Index"), CPT_Int);
+	Script.ForEach(Script.Call(FindOrDeclareNative(AHalvrinAiController::StaticClass(), TEXT("CycleActors")),
+	                       {Script.None(), Script.Var(Found), Script.Var(Index)}),
+	        [&] { Script.Hook([&Passes](UObject*, FFrame&) { Passes++; }); });
+	UFunction* Cycle = Script.Finish();
+	EXPECT_EQ(Sweep(
+	                  [&](INT Refused)
+	                  {
+		                  ScriptRun Run(Controller, Cycle);
+		                  Passes = 0;
+		                  RefuseNthModuleBlock Allocator(Refused);
+		                  Run.Execute();
+		                  EXPECT_EQ(Passes, Level->Actors.Num());
+		                  return Allocator.bRefusedOne;
+	                  }),
+	        0);
 }

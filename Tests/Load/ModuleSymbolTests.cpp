@@ -74,6 +74,21 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "AActor::Tick",
         "UObject::IsA",
         "UObject::FindFunctionChecked",
+        // Engine: the controllers the package's controllers derive from and the slots
+        // they inherit, the actor class, bases, overlaps, the physics switch, an actor's
+        // index in its level, and the loop-end word an iterator reads.
+        "AAIController::PrivateStaticClass",
+        "APlayerController::PrivateStaticClass",
+        "AController::WantsLedgeCheck",
+        "AController::AirSteering",
+        "AActor::PrivateStaticClass",
+        "AActor::SetBase",
+        "APawn::SetBase",
+        "AActor::IsBasedOn",
+        "AActor::IsOverlapping",
+        "AActor::setPhysics",
+        "ULevel::GetActorIndex",
+        "FFrame::ReadWord",
 
         // Windows kernel: files, searches, attributes, module paths, environment, time.
         "CreateFileW",

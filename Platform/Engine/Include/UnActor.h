@@ -63,6 +63,21 @@ public:
 
 	ULevel* GetLevel() const { return XLevel; }
 
+	// Whether Other is the actor's base, or its base's base, and so on up the chain.
+	UBOOL IsBasedOn(const AActor* Other) const;
+	// Whether the collision cylinders of the two actors intersect: closer across
+	// than the sum of their radii and closer up and down than the sum of their
+	// half heights. Cylinders that only touch do not, nor does an actor with itself.
+	UBOOL IsOverlapping(const AActor* Other) const;
+	// The actor stands on NewBase (none to stand on nothing); NewFloor is the normal
+	// of the surface it stands on, which pawns keep. A base that stands on the actor,
+	// or the actor itself, is refused and the old base stays.
+	virtual void SetBase(AActor* NewBase, const FVector& NewFloor = FVector(0.f, 0.f, 1.f));
+	// Switches the physics mode and sets the base with the floor normal NewFloorV: in
+	// the modes that rest on a floor (none and walking) the base is NewFloor, in the
+	// moving modes none. A mode the actor has already changes nothing.
+	void setPhysics(BYTE NewPhysics, AActor* NewFloor = nullptr, FVector NewFloorV = FVector(0.f, 0.f, 1.f));
+
 	BYTE Physics;                  // EPhysics
 	BYTE RemoteRole;               // ENetRole of the actor's copies elsewhere
 	BYTE Role;                     // ENetRole of this copy
@@ -86,12 +101,13 @@ public:
 	FVector PrePivot; // offset of the drawn actor from its location
 	FLOAT CollisionRadius;
 	FLOAT CollisionHeight; // half the height of the collision cylinder
+	AActor* Base;          // the actor this one stands on, or none; changed only through SetBase
 
 	// The engine's further actor state: rendering, sound, networking, ownership.
 	enum
 	{
 		ActorSize = 900,
-		OwnFieldsSize = 4 + 4 + 2 * 4 + 2 * 4 + 12 + 4 + 12 + 12 + 3 * 12 + 2 * 4,
+		OwnFieldsSize = 4 + 4 + 2 * 4 + 2 * 4 + 12 + 4 + 12 + 12 + 3 * 12 + 2 * 4 + 4,
 		ActorStateSize = ActorSize - sizeof(UObject) - OwnFieldsSize,
 	};
 	BYTE ActorState[ActorStateSize];

@@ -24,6 +24,7 @@ public:
 	APawn* Pawn;        // the pawn the controller possesses, or none
 	FLOAT MoveTimer;    // seconds the current move may still take
 	DWORD bGodMode : 1; // the pawn is never destroyed for leaving the world
+	DWORD : 0;          // the flag keeps its word to itself, as the engine's compiler lays it out
 
 	// The engine's further controller state: routes, enemies, sight and hearing.
 	enum

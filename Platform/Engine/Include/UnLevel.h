@@ -37,6 +37,8 @@ public:
 	// One frame: the level time advances, then every actor in the list that is not
 	// pending kill ticks, in list order, actors spawned during the frame included.
 	void Tick(ELevelTick TickType, FLOAT DeltaSeconds);
+	// The index of Actor in the list, INDEX_NONE when it is not there (or is none).
+	INT GetActorIndex(AActor* Actor) const;
 	ALevelInfo* GetLevelInfo() const { return Actors.Num() ? (ALevelInfo*)Actors(0) : nullptr; }
 
 	TArrayNoInit<AActor*> Actors; // every actor of the level; None where one was destroyed

@@ -16,6 +16,8 @@ public:
 	// The flying-physics step of one frame: the pawn moves by its velocity. The
 	// level has no geometry that could block it.
 	virtual void physFlying(FLOAT DeltaTime, INT Iterations);
+	// The pawn keeps the floor's normal in Floor.
+	void SetBase(AActor* NewBase, const FVector& NewFloor = FVector(0.f, 0.f, 1.f)) override;
 
 	AController* Controller;   // the controller that possesses the pawn, or none
 	AActor* Anchor;            // the navigation point the pawn is linked to, or none

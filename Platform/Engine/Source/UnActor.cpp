@@ -21,6 +21,7 @@ void AActor::StaticConstructor()
 	Class->AddProperty(TEXT("XLevel"), CPT_Object, offsetof(AActor, XLevel));
 	Class->AddStructProperty(TEXT("Region"), offsetof(AActor, Region), PointRegion);
 	Class->AddProperty(TEXT("PhysicsVolume"), CPT_Object, offsetof(AActor, PhysicsVolume));
+	Class->AddProperty(TEXT("Base"), CPT_Object, offsetof(AActor, Base));
 
 	Role = ROLE_Authority;
 	RemoteRole = ROLE_DumbProxy;

@@ -79,6 +79,12 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
 	Actors.Remove(Kept, Actors.Num() - Kept);
 }
 
+INT ULevel::GetActorIndex(AActor* Actor) const
+{
+	// None is no actor, though the list may hold None entries.
+	return Actor ? Actors.FindItemIndex(Actor) : INDEX_NONE;
+}
+
 void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
 {
 	TimeSeconds += DeltaSeconds;
