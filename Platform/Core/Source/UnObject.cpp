@@ -246,10 +246,14 @@ void UObject::StaticInit()
 	GTransientPackage->SetFlags(RF_Transient);
 	GSys = ConstructObject<USystem>(USystem::StaticClass(), GTransientPackage, FName(TEXT("System"), FNAME_Add),
 	        RF_Public | RF_Standalone | RF_Transient);
-	// Classes built before the object system was up get their packages now.
-	for (UObject* Object : GObjObjects)
+	// Classes built before the object system was up get their packages now. By index: a new
+	// package may grow the table and move it.
+	for (INT Index = 0; Index < GObjObjects.Num(); Index++)
+	{
+		UObject* Object = GObjObjects(Index);
 		if (Object && Object->Class == UClass::StaticClass() && !Object->Outer)
 			Object->Outer = CreatePackage(nullptr, ((UClass*)Object)->GetPackageName());
+	}
 }
 
 // UProperty.
