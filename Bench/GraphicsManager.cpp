@@ -1,10 +1,12 @@
 // SaveTexture and LoadTexture of a 1024 x 1024 RGBA8 texture, called through script, beside the
-// image helpers they stand on called directly with the same pixels: SaveBitmapJpeg of a holder
-// at quality 100 and LoadBitmapFromFile of the same JPEG file. What the natives add is the
-// texture's conversion to or from the holder (and, for LoadTexture, the new texture). Each
-// iteration times both sides, in alternating order, and the ratio of every pair (native over
-// helper) goes into the counters: its median and the 10th and 90th percentiles. Times are the
-// thread's CPU time.
+// image helpers they stand on called directly with the same pixels, in the same run. Against
+// the whole chain of helpers (TextureToBitmap and SaveBitmapJpeg; LoadBitmapFromFile and
+// BitmapToTexture into a texture the engine makes) the ratio is the natives' own share: reading
+// the parameters, the guard, the texture factory. Against the GDI+ helper alone (SaveBitmapJpeg
+// of a holder of the same pixels; LoadBitmapFromFile) it is the share of the conversion between
+// texture and holder too, a copy of the 4 MB picture each way. Each iteration times both sides,
+// in alternating order, and the ratio of every pair (native over helpers) goes into the
+// counters: its median and the 10th and 90th percentiles. Times are the thread's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -22,6 +24,7 @@
 #include "LinkedModule.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
+#include "TextureConversions.h"
 #include "UGraphicsManager.h"
 
 namespace
@@ -142,8 +145,23 @@ UFunction* GraphicsNative(const TCHAR* Name)
 	return FindOrDeclareNative(UGraphicsManager::StaticClass(), Name);
 }
 
-void BM_SaveTextureBesideSaveBitmapJpeg(benchmark::State& State)
+// The baselines: range(0) 0 is the whole chain of helpers, 1 the GDI+ helper alone.
+const char* BaselineLabel(benchmark::State& State, const char* Chain, const char* Alone)
 {
+	return State.range(0) == 0 ? Chain : Alone;
+}
+
+// A new texture as the natives' factory makes one, for the helpers to convert into.
+UTexture* EngineTexture()
+{
+	return (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), UObject::GetTransientPackage(),
+	        FName(NAME_None), RF_Public | RF_Transient | RF_Standalone, nullptr, GError);
+}
+
+void BM_SaveTexture(benchmark::State& State)
+{
+	const bool bChain = State.range(0) == 0;
+	State.SetLabel(BaselineLabel(State, "beside TextureToBitmap + SaveBitmapJpeg", "beside SaveBitmapJpeg"));
 	const std::string NativePath = TempPath("native.jpg"), HelperPath = TempPath("helper.jpg");
 	const std::u16string HelperWide = Wide(HelperPath);
 	// Saved = SaveTexture(Path, Texture), at the default quality of 100.
@@ -168,8 +186,18 @@ void BM_SaveTextureBesideSaveBitmapJpeg(benchmark::State& State)
 		        [&]
 		        {
 			        const Clock::time_point Start = Clock::now();
-			        if (SaveBitmapJpeg(HelperWide.c_str(), Picture(), JpegImageFormat, Quality) != Gdiplus::Ok)
-				        State.SkipWithError("SaveBitmapJpeg failed");
+			        Gdiplus::Status Result = Gdiplus::Ok;
+			        if (bChain)
+			        {
+				        BitmapHolder Holder;
+				        Result = TextureToBitmap(Holder, PictureTexture(), false);
+				        if (Result == Gdiplus::Ok)
+					        Result = SaveBitmapJpeg(HelperWide.c_str(), Holder, JpegImageFormat, Quality);
+			        }
+			        else
+				        Result = SaveBitmapJpeg(HelperWide.c_str(), Picture(), JpegImageFormat, Quality);
+			        if (Result != Gdiplus::Ok)
+				        State.SkipWithError("the helpers failed");
 			        return SecondsSince(Start);
 		        }));
 	Pairs.Report(State);
@@ -177,8 +205,10 @@ void BM_SaveTextureBesideSaveBitmapJpeg(benchmark::State& State)
 	std::remove(HelperPath.c_str());
 }
 
-void BM_LoadTextureBesideLoadBitmapFromFile(benchmark::State& State)
+void BM_LoadTexture(benchmark::State& State)
 {
+	const bool bChain = State.range(0) == 0;
+	State.SetLabel(BaselineLabel(State, "beside LoadBitmapFromFile + BitmapToTexture", "beside LoadBitmapFromFile"));
 	const std::string FilePath = TempPath("load.jpg");
 	const std::u16string FileWide = Wide(FilePath);
 	if (SaveBitmapJpeg(FileWide.c_str(), Picture(), JpegImageFormat, Quality) != Gdiplus::Ok)
@@ -212,20 +242,30 @@ void BM_LoadTextureBesideLoadBitmapFromFile(benchmark::State& State)
 		        },
 		        [&]
 		        {
+			        UTexture* Made = nullptr;
 			        const Clock::time_point Start = Clock::now();
-			        BitmapHolder Holder;
-			        if (LoadBitmapFromFile(FileWide.c_str(), Holder) != Gdiplus::Ok)
-				        State.SkipWithError("LoadBitmapFromFile failed");
-			        benchmark::DoNotOptimize(Holder.GetBits());
-			        return SecondsSince(Start);
+			        {
+				        BitmapHolder Holder;
+				        if (LoadBitmapFromFile(FileWide.c_str(), Holder) != Gdiplus::Ok)
+					        State.SkipWithError("LoadBitmapFromFile failed");
+				        if (bChain)
+				        {
+					        Made = EngineTexture();
+					        BitmapToTexture(Holder, Made, false);
+				        }
+				        benchmark::DoNotOptimize(Holder.GetBits());
+			        }
+			        const double Seconds = SecondsSince(Start);
+			        delete Made;
+			        return Seconds;
 		        }));
 	Pairs.Report(State);
 	std::remove(FilePath.c_str());
 }
 } // namespace
 
-BENCHMARK(BM_SaveTextureBesideSaveBitmapJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK(BM_LoadTextureBesideLoadBitmapFromFile)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_SaveTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_LoadTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 int main(int ArgCount, char** Args)
 {
