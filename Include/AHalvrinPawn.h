@@ -60,6 +60,14 @@ public:
 	FName Name33{E_NoInit};    // script only
 	FName Name34{E_NoInit};    // script only
 
+	// The pawn natives (Source/AHalvrinPawn.cpp). The flying step of every pawn of the
+	// package is the module's APawn::physFlying, defined in the same unit.
+	void execSwimReachable(FFrame& Stack, void* const Result);
+	void execFlyReachable(FFrame& Stack, void* const Result);
+	void execWalkReachable(FFrame& Stack, void* const Result);
+	void execTraceActorsExt(FFrame& Stack, void* const Result);
+	void execSetDefaultCollisionSize(FFrame& Stack, void* const Result);
+
 protected:
 	AHalvrinPawn();
 };

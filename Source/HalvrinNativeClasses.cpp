@@ -51,6 +51,7 @@ extern "C" HALVRIN_API BOOL DllMain(HINSTANCE Instance, DWORD Reason, LPVOID Res
 }
 
 // Natives.
+IMPLEMENT_HALVRIN_NATIVE(UActorManager, TraceTexture)
 IMPLEMENT_HALVRIN_NATIVE(UActorManager, SetPhysicsEx)
 IMPLEMENT_HALVRIN_NATIVE(UActorManager, GetActorIndex)
 IMPLEMENT_HALVRIN_NATIVE(UActorManager, IsOverlapping)
@@ -64,6 +65,11 @@ IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, HaveSeenCarcass)
 IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, GetPawnAllianceType)
 IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, GetAllianceType)
 IMPLEMENT_HALVRIN_NATIVE(AHalvrinNpcPawn, IsValidEnemy)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinPawn, SwimReachable)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinPawn, FlyReachable)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinPawn, WalkReachable)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinPawn, TraceActorsExt)
+IMPLEMENT_HALVRIN_NATIVE(AHalvrinPawn, SetDefaultCollisionSize)
 IMPLEMENT_HALVRIN_NATIVE(UFileManager, FileClose)
 IMPLEMENT_HALVRIN_NATIVE(UFileManager, FileWrite)
 IMPLEMENT_HALVRIN_NATIVE(UFileManager, FileRead)

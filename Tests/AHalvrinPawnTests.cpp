@@ -223,6 +223,7 @@ TEST_F(PawnClassTest, EveryPawnClassTicksAndFliesThroughTheEnginesSlots)
 		APawn* Pawn = (APawn*)Level->SpawnActor(Class, NAME_None, FVector(1.f, 2.f, 3.f));
 		ASSERT_NE(Pawn, nullptr) << appToUtf8(Class->GetName());
 		Pawn->Velocity = FVector(10.f, 0.f, -4.f);
+		Pawn->bUpdateVelocity = 0; // no friction: the pawn moves by its velocity
 		Pawn->physFlying(0.5f, 0);
 		EXPECT_EQ(Pawn->Location, FVector(6.f, 2.f, 1.f)) << appToUtf8(Class->GetName());
 		Pawn->LifeSpan = 2.f;

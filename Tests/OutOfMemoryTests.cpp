@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AHalvrinAiController.h"
+#include "AHalvrinPawn.h"
 #include "ConFileRegistry.h"
 #include "ConFixture.h"
 #include "Engine.h"
@@ -641,6 +642,23 @@ TEST_F(OutOfMemoryTest, EveryOtherNativeAnswersItsFailureValue)
 		        return S.Arguments({S.None(), S.None()});
 	        },
 	        Equals<UBOOL>(0));
+	// The pawn natives on the class default object, which lies in no level; the
+	// collision size given is the one the defaults hold, so they stay as they are.
+	UClass* Pawns = AHalvrinPawn::StaticClass();
+	for (const TCHAR* Name : {TEXT("SwimReachable"), TEXT("FlyReachable"), TEXT("WalkReachable")})
+		SweepToFailure<INT>(
+		        Pawns, Name,
+		        [](ScriptBuilder& S) {
+			        return S.Arguments({S.Vector(10.f, 0.f, 0.f), S.Int(1), S.None()});
+		        },
+		        Equals<INT>(0));
+	const AActor* PawnDefaults = Pawns->GetDefaultActor();
+	SweepToFailure<INT>(
+	        Pawns, TEXT("SetDefaultCollisionSize"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Float(PawnDefaults->CollisionRadius), S.Float(PawnDefaults->CollisionHeight)});
+	        },
+	        Equals<INT>(0));
 	for (const TCHAR* Name : {TEXT("FileTimeToLocalFileTime"), TEXT("LocalFileTimeToFileTime"),
 	             TEXT("FileTimeToSystemTime"), TEXT("OleTimeToSystemTime")})
 		SweepToFailure<UBOOL>(

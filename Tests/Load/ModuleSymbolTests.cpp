@@ -71,6 +71,8 @@ const std::set<std::string> EngineAndPlatformOperations = {
         // NPC's tick hands over to, class tests and script events looked up by name.
         "APawn::PrivateStaticClass",
         "APawn::physFlying",
+        "APawn::stepUp",
+        "APawn::processHitWall",
         "AActor::Tick",
         "UObject::IsA",
         "UObject::FindFunctionChecked",
@@ -88,6 +90,21 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "AActor::IsOverlapping",
         "AActor::setPhysics",
         "ULevel::GetActorIndex",
+        // Engine: what the pawn natives and the flying step pass through to: collision
+        // sizes and the class default actor, the reachability tests, the velocity
+        // update, the human-control test and the turn at a second wall.
+        "AActor::SetCollisionSize",
+        "UClass::GetDefaults",
+        "APawn::walkReachable",
+        "APawn::flyReachable",
+        "APawn::swimReachable",
+        "APawn::calcVelocity",
+        "APawn::IsHumanControlled",
+        "AActor::TwoWallAdjust",
+        // Core: the scratch stack that trace hits live on, and the loop of iterator natives.
+        "GMem",
+        "FMemMark::FMemMark",
+        "FMemMark::Pop",
         "FFrame::ReadWord",
 
         // Windows kernel: files, searches, attributes, module paths, environment, time.
@@ -178,8 +195,10 @@ const std::set<std::string> EngineAndPlatformOperations = {
 // without the thunk that leads to it.
 std::string PlainName(const std::string& Mangled)
 {
-	int Status = 0;
-	char* Demangled = abi::__cxa_demangle(Mangled.c_str(), nullptr, nullptr, &Status);
+	// Only C++ names are mangled: a plain name such as GMem would demangle as a type.
+	int Status = -1;
+	char* Demangled = Mangled.compare(0, 2, "_Z") == 0 ? abi::__cxa_demangle(Mangled.c_str(), nullptr, nullptr, &Status)
+	                                                   : nullptr;
 	std::string Name = Status == 0 && Demangled ? Demangled : Mangled;
 	std::free(Demangled);
 	const std::string Thunk = "non-virtual thunk to ";

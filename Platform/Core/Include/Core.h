@@ -5,6 +5,7 @@
 #include "CoreTypes.h"
 #include "FFileManager.h"
 #include "FMalloc.h"
+#include "FMemStack.h"
 #include "UnArray.h"
 #include "UnMath.h"
 #include "UnName.h"

@@ -1,5 +1,5 @@
 // The engine's vector maths, in single precision as the engine works: vectors,
-// rotators (three integer angles, 65536 to a full turn) and planes.
+// rotators (three integer angles, 65536 to a full turn), planes and boxes.
 #pragma once
 
 #include <cmath>
@@ -98,4 +98,18 @@ struct FPlane : public FVector
 
 	// The signed distance of P from the plane, positive on the side the normal points to.
 	FLOAT PlaneDot(const FVector& P) const { return X * P.X + Y * P.Y + Z * P.Z - W; }
+};
+
+// An axis-aligned box: the points between Min and Max, both included.
+struct FBox
+{
+	FVector Min, Max;
+
+	FBox() {}
+	constexpr FBox(const FVector& InMin, const FVector& InMax) : Min(InMin), Max(InMax) {}
+
+	bool IsInside(const FVector& P) const
+	{
+		return P.X >= Min.X && P.X <= Max.X && P.Y >= Min.Y && P.Y <= Max.Y && P.Z >= Min.Z && P.Z <= Max.Z;
+	}
 };

@@ -13,6 +13,7 @@
 
 class UObject;
 class UClass;
+class AActor;
 class UStruct;
 class UFunction;
 class UProperty;
@@ -291,6 +292,8 @@ public:
 	BYTE* GetDefaults();
 	// The class default object: the defaults themselves, as an object.
 	UObject* GetDefaultObject() { return (UObject*)GetDefaults(); }
+	// The same for an actor class.
+	AActor* GetDefaultActor() { return (AActor*)GetDefaults(); }
 	// Sets a property's default (one element of a fixed-size array) from a value of its type.
 	void SetDefaultValue(UProperty* Property, const void* Value, INT ArrayIndex = 0);
 

@@ -246,8 +246,8 @@ void UObject::StaticInit()
 	GTransientPackage->SetFlags(RF_Transient);
 	GSys = ConstructObject<USystem>(USystem::StaticClass(), GTransientPackage, FName(TEXT("System"), FNAME_Add),
 	        RF_Public | RF_Standalone | RF_Transient);
-	// Classes built before the object system was up get their packages now. By index: a new
-	// package may grow the table and move it.
+	// Classes built before the object system was up get their packages now. By
+	// index: a new package may move the table.
 	for (INT Index = 0; Index < GObjObjects.Num(); Index++)
 	{
 		UObject* Object = GObjObjects(Index);

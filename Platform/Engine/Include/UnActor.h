@@ -62,6 +62,14 @@ public:
 	virtual UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType);
 
 	ULevel* GetLevel() const { return XLevel; }
+	// Gives the actor a collision cylinder of this radius and half-height.
+	void SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight);
+	// Turns Delta, what is left of a move after it slid along one wall (OldHitNormal)
+	// into a second one (HitNormal) at HitTime, so that it goes on along both: along
+	// the crease of a corner of a right angle or less, else along the second wall;
+	// the zero vector when that would go back against DesiredDir.
+	void TwoWallAdjust(const FVector& DesiredDir, FVector& Delta, const FVector& HitNormal, const FVector& OldHitNormal,
+	        FLOAT HitTime);
 
 	// Whether Other is the actor's base, or its base's base, and so on up the chain.
 	UBOOL IsBasedOn(const AActor* Other) const;
@@ -88,6 +96,8 @@ public:
 	DWORD bCollideWorld : 1;       // collides with the level's geometry, and so can leave the world
 	DWORD bIgnoreOutOfWorld : 1;   // never destroyed for leaving the world
 	DWORD bJustTeleported : 1;     // something other than its own physics moved it during the current move
+	DWORD bCollideActors : 1;      // has a collision cylinder that traces and other actors meet
+	DWORD bBlockActors : 1;        // its cylinder stops the moves of other blocking actors
 	FLOAT LifeSpan;                // seconds left to live; 0 lives for ever
 	FLOAT LastRenderTime;          // the level time at which the actor was last drawn, in seconds
 	ALevelInfo* Level;             // the level-info actor of the actor's level

@@ -1,9 +1,9 @@
-// Textures and palettes: a texture holds its picture in one of the engine's pixel formats as a
-// list of mip levels, the first of them the whole picture; a palette holds the colours that the
-// bytes of a palette-index texture stand for.
+// Textures and palettes: a texture is a material that holds its picture in one of the engine's
+// pixel formats as a list of mip levels, the first of them the whole picture; a palette holds
+// the colours that the bytes of a palette-index texture stand for.
 #pragma once
 
-#include "EngineTypes.h"
+#include "UnMaterial.h"
 
 // A colour with 8 bits a channel, laid out as the bytes of a 32-bit ARGB value on a
 // little-endian machine: blue first, alpha last.
@@ -47,9 +47,9 @@ public:
 	TArray<FColor> Colors; // colour number i is Colors(i); a texture's palette has 256
 };
 
-class ENGINE_API UTexture : public UObject
+class ENGINE_API UTexture : public UMaterial
 {
-	DECLARE_CLASS(UTexture, UObject)
+	DECLARE_CLASS(UTexture, UMaterial)
 public:
 	UTexture() {}
 	// Declares the texture's object reference.

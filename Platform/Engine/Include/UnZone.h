@@ -20,9 +20,10 @@ public:
 	// Sets the physics every volume starts from.
 	void StaticConstructor();
 
-	FVector ZoneVelocity; // velocity the volume adds to what moves in it, units per second
-	FVector Gravity;      // acceleration of gravity, units per second squared
-	FLOAT FluidFriction;  // friction of the volume's fluid (air or water)
+	FVector ZoneVelocity;   // velocity the volume adds to what moves in it, units per second
+	FVector Gravity;        // acceleration of gravity, units per second squared
+	FLOAT FluidFriction;    // friction of the volume's fluid (air or water)
+	DWORD bWaterVolume : 1; // its fluid is water, which pawns swim in
 };
 
 class ENGINE_API ALevelInfo : public AZoneInfo

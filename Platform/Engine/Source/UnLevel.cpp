@@ -42,10 +42,7 @@ AActor* ULevel::SpawnActor(UClass* Class, FName InName, const FVector& Location,
 	Actor->Level = Info;
 	Actor->Location = Location;
 	Actor->Rotation = Rotation;
-	// Without geometry every place is the level's own zone, which lies outside the world.
-	Actor->Region.Zone = Info;
-	Actor->Region.iLeaf = INDEX_NONE;
-	Actor->Region.ZoneNumber = 0;
+	SetActorZone(Actor);
 	Actor->PhysicsVolume = Info->DefaultPhysicsVolume;
 	Actors.AddItem(Actor);
 	return Actor;

@@ -12,6 +12,9 @@ void APawn::StaticConstructor()
 		return;
 	StaticClass()->AddProperty(TEXT("Controller"), CPT_Object, offsetof(APawn, Controller));
 	StaticClass()->AddProperty(TEXT("Anchor"), CPT_Object, offsetof(APawn, Anchor));
+	StaticClass()->AddProperty(TEXT("HitWall"), CPT_Object, offsetof(APawn, HitWall));
+	bCollideActors = 1;
+	bBlockActors = 1;
 	Health = 100;
 	AirSpeed = 600.f;
 	bUpdateVelocity = 1;
@@ -20,7 +23,9 @@ void APawn::StaticConstructor()
 
 void APawn::physFlying(FLOAT DeltaTime, INT Iterations)
 {
-	Location += Velocity * DeltaTime;
+	FCheckResult Hit;
+	if (XLevel)
+		XLevel->MoveActor(this, Velocity * DeltaTime, Rotation, Hit);
 }
 
 void AController::StaticConstructor()
