@@ -469,6 +469,9 @@ TEST_F(OutOfMemoryTest, LoadTextureMakesNoTextureItCannotFill)
 		return Count;
 	};
 	TestObjects Objects;
+	// The texture class's defaults are made once, outside the refusals, as the engine makes
+	// them when it loads the package: the sweep is of the native alone.
+	Objects.Make<UTexture>();
 	SweepNative(
 	        [&](INT Refused)
 	        {
