@@ -36,4 +36,7 @@ enum
 
 	// Bitmap holders.
 	MaxBitmapBits = 0x7FFFFFFF, // a holder's width x height x bits a pixel is reckoned in a signed 32-bit INT
+
+	// Textures.
+	TexturePaletteColors = 256, // a P8 pixel is a byte, so a palette must hold a colour for every value
 };

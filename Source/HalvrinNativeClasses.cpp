@@ -17,6 +17,7 @@
 #include "UFileManager.h"
 #include "UGameFlags.h"
 #include "UGameManager.h"
+#include "UGraphicsManager.h"
 #include "UHalvrinGameEngine.h"
 #include "UObjectManager.h"
 #include "UPackageManager.h"
@@ -96,6 +97,12 @@ IMPLEMENT_HALVRIN_NATIVE(UGameFlags, GetFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameFlags, SetFlag)
 IMPLEMENT_HALVRIN_NATIVE(UGameManager, SaveLevel)
 IMPLEMENT_HALVRIN_NATIVE(UGameManager, GetGameManager)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, LoadTexture)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, SaveTexture)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, FlipTexture)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, ScaleTexture)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, TakeScreenShot)
+IMPLEMENT_HALVRIN_NATIVE(UGraphicsManager, GetResolutionList)
 IMPLEMENT_HALVRIN_NATIVE(UObjectManager, CollectGarbage)
 IMPLEMENT_HALVRIN_NATIVE(UObjectManager, Destroy)
 IMPLEMENT_HALVRIN_NATIVE(UObjectManager, SetObjectFlags)
@@ -126,6 +133,7 @@ IMPLEMENT_HALVRIN_CLASS(UFileManager, 44, CLASS_Transient, "FileManager", &UObje
 IMPLEMENT_HALVRIN_CLASS(UGameFlags, 44, CLASS_Transient, "GameFlags", &UObject::StaticConstructor)
 // The game manager's destructor empties GGameManager: Source/UGameManager.cpp.
 IMPLEMENT_HALVRIN_CLASS_MEMBERS(UGameManager, 48, CLASS_Transient, "GameManager", &UObject::StaticConstructor)
+IMPLEMENT_HALVRIN_CLASS(UGraphicsManager, 44, CLASS_Transient, "GraphicsManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UObjectManager, 44, CLASS_Transient, "ObjectManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(UPackageManager, 44, CLASS_Transient, "PackageManager", &UObject::StaticConstructor)
 IMPLEMENT_HALVRIN_CLASS(USoundManager, 44, CLASS_Transient, "SoundManager", &UObject::StaticConstructor)

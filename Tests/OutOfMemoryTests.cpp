@@ -24,11 +24,14 @@
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
 #include "SoundFixtures.h"
+#include "StandInFaults.h"
+#include "TestTextures.h"
 #include "UActorManager.h"
 #include "UConversationManager.h"
 #include "UFileManager.h"
 #include "UGameFlags.h"
 #include "UGameManager.h"
+#include "UGraphicsManager.h"
 #include "UHalvrinGameEngine.h"
 #include "UObjectManager.h"
 #include "UPackageManager.h"
@@ -513,6 +516,107 @@ TEST_F(OutOfMemoryTest, SaveLevelLeavesTheOldFileOrTheNewOne)
 		        EXPECT_EQ(Files, 1) << Refused << ": no temporary file is left";
 		        return bRefused;
 	        });
+}
+
+TEST_F(OutOfMemoryTest, LoadTextureMakesNoTextureItCannotFill)
+{
+	ASSERT_TRUE(WritePngFile(Folder + "/picture.png", MakeGradient(6, 4), true));
+	const FString Path = appFromUtf8((Folder + "/picture.png").c_str());
+	const auto CountTextures = []
+	{
+		INT Count = 0;
+		for (UObject* Object : UObject::GObjObjects)
+			Count += Object && Object->GetClass() == UTexture::StaticClass();
+		return Count;
+	};
+	TestObjects Objects;
+	// The texture class's defaults are made once, outside the refusals, as the engine makes
+	// them when it loads the package: the sweep is of the native alone.
+	Objects.Make<UTexture>();
+	SweepNative(
+	        [&](INT Refused)
+	        {
+		        NativeRun<UBOOL> Run(UGraphicsManager::StaticClass(), TEXT("LoadTexture"));
+		        UProperty* Texture = Run.Script.Local(TEXT("Texture"), CPT_Object);
+		        UObject* Made = nullptr;
+		        const INT Before = CountTextures();
+		        bool bRefused = false;
+		        const UBOOL bLoaded = Run.Call(
+		                Run.Script.Arguments({Run.Script.Str(*Path), Run.Script.Var(Texture), Run.Script.None()}),
+		                Refused, bRefused, {}, [&](ScriptRun& Script) { Made = Script.Get<UObject*>(Texture); });
+		        Objects.Keep(Made);
+		        EXPECT_EQ(bLoaded != 0, !bRefused) << Refused;
+		        EXPECT_EQ(Made != nullptr, !bRefused) << Refused;
+		        EXPECT_EQ(CountTextures(), Before + (bRefused ? 0 : 1)) << Refused;
+		        return bRefused;
+	        });
+}
+
+// The texture natives leave a texture they could not finish as it was, and a screenshot that
+// cannot be made makes no texture.
+TEST_F(OutOfMemoryTest, GraphicsNativesAnswerFalse)
+{
+	TestObjects Objects;
+	UTexture* Texture = Objects.MakeRgbaTexture(MakeGradient(8, 8));
+	const FString Saved = appFromUtf8(PathOf("saved.jpg").c_str());
+	const StandInDisplayMode Mode = {800, 600, 32};
+	StandInOverrideDisplayModes(&Mode, 1);
+	UClass* Graphics = UGraphicsManager::StaticClass();
+	SweepToFailure<UBOOL>(
+	        Graphics, TEXT("SaveTexture"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Str(*Saved), S.Object(Texture), S.Omitted()});
+	        },
+	        Equals<UBOOL>(0));
+	for (const TCHAR* Name : {TEXT("FlipTexture"), TEXT("ScaleTexture")})
+		Sweep(
+		        [&](INT Refused)
+		        {
+			        const std::vector<uint32_t> Before = PictureOfTexture(Texture).Pixels;
+			        NativeRun<UBOOL> Run(Graphics, Name);
+			        bool bRefused = false;
+			        const ScriptCode Args =
+			                Name[0] == 'F' ? Run.Script.Arguments({Run.Script.Object(Texture)})
+			                               : Run.Script.Arguments({Run.Script.Object(Texture), Run.Script.Int(8),
+			                                         Run.Script.Int(8), Run.Script.Int(0), Run.Script.Int(0)});
+			        const UBOOL bDone = Run.Call(Args, Refused, bRefused);
+			        EXPECT_EQ(bDone != 0, !bRefused) << appToUtf8(Name) << " " << Refused;
+			        if (bRefused)
+			        {
+				        EXPECT_EQ(PictureOfTexture(Texture).Pixels, Before) << appToUtf8(Name) << " " << Refused;
+			        }
+			        return bRefused;
+		        });
+	UGameEngine* Engine = Objects.Make<UGameEngine>();
+	Engine->Client = Objects.Make<UClient>();
+	UViewport* Viewport = Objects.Make<UViewport>();
+	Viewport->SetSize(4, 4);
+	Engine->Client->Viewports.AddItem(Viewport);
+	Engine->GRenDev = Objects.Make<URenderDevice>();
+	ULevel* Level = Objects.Make<ULevel>();
+	Level->Engine = Engine;
+	Sweep(
+	        [&](INT Refused)
+	        {
+		        NativeRun<UBOOL> Run(Graphics, TEXT("TakeScreenShot"));
+		        UProperty* Shot = Run.Script.Local(TEXT("Shot"), CPT_Object);
+		        UObject* Made = nullptr;
+		        bool bRefused = false;
+		        const UBOOL bTaken = Run.Call(
+		                Run.Script.Arguments({Run.Script.Object(Level), Run.Script.Var(Shot), Run.Script.None()}),
+		                Refused, bRefused, {}, [&](ScriptRun& Script) { Made = Script.Get<UObject*>(Shot); });
+		        Objects.Keep(Made);
+		        EXPECT_EQ(bTaken != 0, !bRefused) << Refused;
+		        EXPECT_EQ(Made != nullptr, !bRefused) << Refused;
+		        return bRefused;
+	        });
+	SweepToFailure<UBOOL>(
+	        Graphics, TEXT("GetResolutionList"),
+	        [&](ScriptBuilder& S) {
+		        return S.Arguments({S.Var(S.LocalArray(TEXT("List"), CPT_Int)), S.Int(32)});
+	        },
+	        Equals<UBOOL>(0));
+	StandInClearFaults();
 }
 
 // The remaining natives answer their failure value whatever block runs out,

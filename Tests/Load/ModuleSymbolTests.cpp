@@ -191,6 +191,13 @@ const std::set<std::string> EngineAndPlatformOperations = {
         "acmStreamUnprepareHeader",
         "acmStreamConvert",
         "acmStreamClose",
+        // Graphics: the engine's textures, which the conversions make and initialise, and
+        // DirectDraw, loaded at run time through the kernel.
+        "UTexture::PrivateStaticClass",
+        "UTexture::Init",
+        "LoadLibraryW",
+        "GetProcAddress",
+        "FreeLibrary",
 };
 
 // A symbol as this list names it: demangled, without its parameter list and

@@ -215,9 +215,34 @@ CORE_API INT appStrlen(const TCHAR* Str);
 // Copies Count bytes between blocks that do not overlap.
 CORE_API void* appMemcpy(void* Dest, const void* Src, INT Count);
 
-// An array that the engine may leave in its package file until first use. Objects made at
-// run time hold their elements in memory from the start, so here it is a plain array.
+// An array that the engine may leave in its package file until first use: Load brings the
+// elements in, Unload lets them go while the package keeps them. Objects made at run time hold
+// their elements in memory from the start. There are no package files here, so an unloaded
+// array keeps its elements aside, where Load finds them again.
 template <class T>
 class TLazyArray : public TArray<T>
 {
+public:
+	// Brings the elements in when they are not; an array in memory stays as it is.
+	void Load()
+	{
+		if (!bUnloaded)
+			return;
+		static_cast<TArray<T>&>(*this) = Saved;
+		Saved.Empty();
+		bUnloaded = false;
+	}
+	// Empties the array in memory; the next Load gives back what it held.
+	void Unload()
+	{
+		if (bUnloaded)
+			return;
+		Saved = *this;
+		TArray<T>::Empty();
+		bUnloaded = true;
+	}
+
+private:
+	TArray<T> Saved;        // the elements while they are unloaded
+	bool bUnloaded = false; // zero, as arrays made zero-filled are, means in memory
 };

@@ -5,6 +5,8 @@
 #include "EngineTypes.h"
 
 class UAudioSubsystem;
+class UClient;
+class URenderDevice;
 
 class ENGINE_API FExec
 {
@@ -37,9 +39,9 @@ public:
 
 	INT CacheSizeMegs;      // configurable: resource cache size
 	UBOOL bUseSound;        // configurable: start the audio subsystem
-	UObject* Client;        // viewport client, none in a server
+	UClient* Client;        // viewport client, none in a server
 	UAudioSubsystem* Audio; // audio subsystem
-	UObject* GRenDev;       // render device
+	URenderDevice* GRenDev; // render device
 	INT TickCycles;         // statistics of the last frame
 	INT GameCycles;
 	INT ClientCycles;

@@ -1,7 +1,9 @@
 // The kernel's calls in the Windows stand-in: files with share modes, directory searches, file times,
-// the module path, the environment, local time and the last error, behaving as Windows documents them.
+// the environment, local time and the last error, behaving as Windows documents them; modules and
+// their loading are in libloaderapi.h.
 #pragma once
 
+#include "libloaderapi.h"
 #include "minwinbase.h"
 #include "winerror.h"
 
@@ -75,13 +77,6 @@ extern "C"
 	BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* FileTime, FILETIME* LocalFileTime);
 	BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* LocalFileTime, FILETIME* FileTime);
 	BOOL WINAPI FileTimeToSystemTime(const FILETIME* FileTime, SYSTEMTIME* SystemTime);
-
-	// Module is null for the executable, or a handle returned by dlopen. The path is absolute
-	// and separated by backslashes, as Windows gives it.
-	DWORD WINAPI GetModuleFileNameW(HMODULE Module, LPWSTR FileName, DWORD Size);
-	// Null names the executable; otherwise the full path (either separator) or the file name of a
-	// loaded library or of the executable. The handle is the one dlopen gives for it; the reference count is unchanged.
-	HMODULE WINAPI GetModuleHandleW(LPCWSTR ModuleName);
 
 	DWORD WINAPI GetEnvironmentVariableW(LPCWSTR Name, LPWSTR Buffer, DWORD Size);
 	void WINAPI GetLocalTime(SYSTEMTIME* Time);

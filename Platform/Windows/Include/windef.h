@@ -90,3 +90,14 @@ typedef HINSTANCE HMODULE;
 #endif
 
 #define MAX_PATH 260
+
+// An exported function as GetProcAddress hands it back; callers cast it to its real type.
+typedef INT_PTR(WINAPI* FARPROC)();
+
+struct RECT
+{
+	LONG left;   // x of the left edge
+	LONG top;    // y of the top edge
+	LONG right;  // x just past the right edge
+	LONG bottom; // y just past the bottom edge
+};

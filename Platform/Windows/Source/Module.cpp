@@ -1,12 +1,17 @@
 #include "Windows.h"
 #include "TextConversion.h"
+#include "StandInFaults.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fstream>
 #include <link.h>
+#include <new>
 #include <unistd.h>
 
 // glibc's dlopen handle is the library's link_map, so a value counts as a module only when it
@@ -154,4 +159,114 @@ HMODULE GetModuleHandleW(LPCWSTR ModuleName)
 	}
 	SetLastError(ERROR_MOD_NOT_FOUND);
 	return nullptr;
+}
+
+// The library file that Windows would load for Name, as it is named here: no extension gets
+// ".dll", a trailing "." none, and "NAME.dll" is "libNAME.so". The folder part stays.
+static std::string LibraryFileName(std::string Name)
+{
+	const size_t Slash = Name.rfind('/');
+	const size_t FileStart = Slash == std::string::npos ? 0 : Slash + 1;
+	std::string Folder = Name.substr(0, FileStart);
+	std::string File = Name.substr(FileStart);
+	if (!File.empty() && File.back() == '.')
+		File.pop_back();
+	else if (File.find('.') == std::string::npos)
+		File += ".dll";
+	const std::string Dll = ".dll";
+	if (File.size() > Dll.size() &&
+	        std::equal(Dll.begin(), Dll.end(), File.end() - Dll.size(),
+	                [](char First, char Second) { return First == std::tolower((unsigned char)Second); }))
+		File = "lib" + File.substr(0, File.size() - Dll.size()) + ".so";
+	return Folder + File;
+}
+
+// Notes "Call Name" in the call record, without asking for memory of its own: a record that is
+// off costs nothing, and memory that runs out never fails the call noted.
+static void NoteCall(const char* Call, const char* Name)
+{
+	char Note[PATH_MAX + 32];
+	std::snprintf(Note, sizeof(Note), "%s %s", Call, Name);
+	StandInRecordCall(Note);
+}
+
+static HMODULE LoadLibraryNamed(LPCWSTR FileName)
+{
+	std::string Name;
+	if (!FileName || !Utf16ToUtf8(FileName, Name) || Name.empty() || StandInTakeFault(FAULT_LoadLibrary))
+	{
+		SetLastError(ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	std::replace(Name.begin(), Name.end(), '\\', '/');
+	const std::string File = LibraryFileName(Name);
+	void* Handle = nullptr;
+	std::string Program;
+	if (File.find('/') != std::string::npos)
+		Handle = dlopen(File.c_str(), RTLD_NOW | RTLD_LOCAL);
+	else
+	{
+		// As Windows looks in the program's folder before the system's.
+		if (ReadExecutablePath(Program))
+			Handle = dlopen((Program.substr(0, Program.rfind('/') + 1) + File).c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (!Handle)
+			Handle = dlopen(File.c_str(), RTLD_NOW | RTLD_LOCAL);
+	}
+	if (!Handle)
+	{
+		SetLastError(ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	NoteCall("LoadLibraryW", Name.c_str());
+	return (HMODULE)Handle;
+}
+
+// Windows reports memory that runs out as ERROR_NOT_ENOUGH_MEMORY; nothing is thrown to the caller.
+HMODULE LoadLibraryW(LPCWSTR FileName)
+{
+	try
+	{
+		return LoadLibraryNamed(FileName);
+	}
+	catch (const std::bad_alloc&)
+	{
+		SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+		return nullptr;
+	}
+}
+
+FARPROC GetProcAddress(HMODULE Module, LPCSTR ProcName)
+{
+	const link_map* Map = Module ? FindLoadedModule(Module) : nullptr;
+	// A value below 64 Ki is an ordinal, which no export here has.
+	if (!Map || uintptr_t(ProcName) <= 0xFFFF)
+	{
+		SetLastError(Map ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	void* Symbol = dlsym((void*)Module, ProcName);
+	// dlsym also searches the libraries the module depends on; GetProcAddress does not.
+	Dl_info Info;
+	link_map* Owner = nullptr;
+	if (!Symbol || !dladdr1(Symbol, &Info, (void**)&Owner, RTLD_DL_LINKMAP) || Owner != Map)
+	{
+		SetLastError(ERROR_PROC_NOT_FOUND);
+		return nullptr;
+	}
+	return (FARPROC)Symbol;
+}
+
+BOOL FreeLibrary(HMODULE Module)
+{
+	const link_map* Map = Module ? FindLoadedModule(Module) : nullptr;
+	if (!Map)
+	{
+		SetLastError(ERROR_INVALID_HANDLE);
+		return FALSE;
+	}
+	const char* Path = Map->l_name ? Map->l_name : "";
+	const char* Slash = std::strrchr(Path, '/');
+	NoteCall("FreeLibrary", Slash ? Slash + 1 : Path);
+	dlclose((void*)Module);
+	return TRUE;
 }

@@ -1,7 +1,12 @@
-// The stand-in's fault switches: one countdown per operation.
+// The stand-in's fault switches, one countdown per operation, and its call record.
 #include "StandInFaults.h"
 
 #include <atomic>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "Display.h"
 
 namespace
 {
@@ -14,6 +19,10 @@ struct FaultSwitch
 FaultSwitch Switches[FAULT_Count];
 std::atomic<bool> bDurationOverridden{false};
 std::atomic<ULONGLONG> OverriddenDuration{0};
+
+std::mutex RecordLock;
+bool bRecording = false;
+std::string Record;
 } // namespace
 
 void StandInArmFault(EStandInFault Fault, UINT Skip)
@@ -29,6 +38,10 @@ void StandInClearFaults()
 	for (FaultSwitch& Switch : Switches)
 		Switch.bArmed = false;
 	bDurationOverridden = false;
+	ClearDisplayOverrides();
+	std::lock_guard<std::mutex> Hold(RecordLock);
+	bRecording = false;
+	Record.clear();
 }
 
 BOOL StandInTakeFault(EStandInFault Fault)
@@ -57,4 +70,32 @@ BOOL StandInDurationOverride(ULONGLONG* Duration)
 		return FALSE;
 	*Duration = OverriddenDuration;
 	return TRUE;
+}
+
+void StandInStartRecord()
+{
+	std::lock_guard<std::mutex> Hold(RecordLock);
+	Record.clear();
+	bRecording = true;
+}
+
+void StandInRecordCall(const char* Call)
+{
+	std::lock_guard<std::mutex> Hold(RecordLock);
+	if (!bRecording)
+		return;
+	// A note that memory cannot hold is left out; the call it notes goes on.
+	try
+	{
+		Record.append(Call).append(1, '\n');
+	}
+	catch (const std::bad_alloc&)
+	{
+	}
+}
+
+const char* StandInRecordedCalls()
+{
+	std::lock_guard<std::mutex> Hold(RecordLock);
+	return Record.c_str();
 }

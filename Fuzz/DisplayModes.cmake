@@ -1,0 +1,1 @@
+halvrin_fuzz_target(DisplayModes ${CMAKE_CURRENT_SOURCE_DIR}/DisplayModes.cpp)
