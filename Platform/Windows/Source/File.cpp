@@ -1,6 +1,7 @@
 #include "Windows.h"
 #include "TextConversion.h"
 #include "FileErrors.h"
+#include "LastingStatic.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,9 +29,7 @@ struct HandleTable
 
 static HandleTable& GetHandleTable()
 {
-	// Never destroyed, so handles closed from static destructors elsewhere still resolve.
-	static HandleTable* Table = new HandleTable;
-	return *Table;
+	return LastingStatic<HandleTable>();
 }
 
 // Share modes are kept as open-file-description locks on single bytes far past any real

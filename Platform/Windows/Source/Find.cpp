@@ -1,5 +1,6 @@
 #include "Windows.h"
 #include "FileErrors.h"
+#include "LastingStatic.h"
 #include "TextConversion.h"
 
 #include <algorithm>
@@ -32,8 +33,7 @@ struct SearchTable
 
 static SearchTable& GetSearchTable()
 {
-	static SearchTable* Table = new SearchTable; // never destroyed, like the file handle table
-	return *Table;
+	return LastingStatic<SearchTable>();
 }
 
 static FindSearch* TakeSearch(HANDLE Search, bool bRemove)

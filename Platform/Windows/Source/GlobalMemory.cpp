@@ -1,6 +1,7 @@
 // Global memory blocks on the C library's heap. Every live block is in one table, so that
 // a value that is no block is refused rather than followed.
 #include "Windows.h"
+#include "LastingStatic.h"
 #include "StandInFaults.h"
 
 #include <cstdlib>
@@ -28,9 +29,7 @@ struct GlobalTable
 
 static GlobalTable& GetGlobalTable()
 {
-	// Never destroyed, so blocks freed from static destructors elsewhere still resolve.
-	static GlobalTable* Table = new GlobalTable;
-	return *Table;
+	return LastingStatic<GlobalTable>();
 }
 
 // A 0-byte block still has an address of its own.

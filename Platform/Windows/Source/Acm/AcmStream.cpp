@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "LastingStatic.h"
 #include "StandInFaults.h"
 
 namespace
@@ -161,8 +162,7 @@ struct StreamTable
 
 StreamTable& GetStreamTable()
 {
-	static StreamTable* Table = new StreamTable;
-	return *Table;
+	return LastingStatic<StreamTable>();
 }
 
 AcmStream* FindStream(HACMSTREAM Handle)
