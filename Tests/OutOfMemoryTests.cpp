@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "AHalvrinAiController.h"
 #include "AHalvrinPawn.h"
@@ -68,7 +69,7 @@ public:
 private:
 	bool Refuses(const TCHAR* Tag)
 	{
-		if (bPaused || !Tag || std::u16string(Tag) != u"new" || ++Seen != Refused)
+		if (bPaused || !Tag || std::u16string_view(Tag) != u"new" || ++Seen != Refused)
 			return false;
 		bRefusedOne = true;
 		return true;
