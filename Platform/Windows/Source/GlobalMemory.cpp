@@ -32,6 +32,19 @@ static GlobalTable& GetGlobalTable()
 	return LastingStatic<GlobalTable>();
 }
 
+typedef std::unordered_map<HGLOBAL, GlobalBlock>::iterator BlockEntry;
+
+// Finds Handle's entry in the locked table; a value that is no block is refused with the
+// last error set.
+static bool FindBlock(GlobalTable& Table, HGLOBAL Handle, BlockEntry& Found)
+{
+	Found = Table.Blocks.find(Handle);
+	if (Found != Table.Blocks.end())
+		return true;
+	SetLastError(ERROR_INVALID_HANDLE);
+	return false;
+}
+
 // A 0-byte block still has an address of its own.
 static void* AllocateBytes(SIZE_T Bytes, bool bZero)
 {
@@ -81,12 +94,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL Handle, SIZE_T Bytes, UINT Flags)
 {
 	GlobalTable& Table = GetGlobalTable();
 	std::lock_guard<std::mutex> Lock(Table.Mutex);
-	auto Found = Table.Blocks.find(Handle);
-	if (Found == Table.Blocks.end())
-	{
-		SetLastError(ERROR_INVALID_HANDLE);
+	BlockEntry Found;
+	if (!FindBlock(Table, Handle, Found))
 		return nullptr;
-	}
 	GlobalBlock Block = Found->second;
 	// A fixed block's handle is its address, so it can change only when moving is allowed;
 	// a locked moveable block cannot move either.
@@ -129,12 +139,9 @@ SIZE_T GlobalSize(HGLOBAL Handle)
 {
 	GlobalTable& Table = GetGlobalTable();
 	std::lock_guard<std::mutex> Lock(Table.Mutex);
-	auto Found = Table.Blocks.find(Handle);
-	if (Found == Table.Blocks.end())
-	{
-		SetLastError(ERROR_INVALID_HANDLE);
+	BlockEntry Found;
+	if (!FindBlock(Table, Handle, Found))
 		return 0;
-	}
 	return Found->second.Size;
 }
 
@@ -147,12 +154,9 @@ LPVOID GlobalLock(HGLOBAL Handle)
 	}
 	GlobalTable& Table = GetGlobalTable();
 	std::lock_guard<std::mutex> Lock(Table.Mutex);
-	auto Found = Table.Blocks.find(Handle);
-	if (Found == Table.Blocks.end())
-	{
-		SetLastError(ERROR_INVALID_HANDLE);
+	BlockEntry Found;
+	if (!FindBlock(Table, Handle, Found))
 		return nullptr;
-	}
 	if (Found->second.bMoveable)
 		Found->second.Locks++;
 	return Found->second.Memory;
@@ -162,12 +166,9 @@ BOOL GlobalUnlock(HGLOBAL Handle)
 {
 	GlobalTable& Table = GetGlobalTable();
 	std::lock_guard<std::mutex> Lock(Table.Mutex);
-	auto Found = Table.Blocks.find(Handle);
-	if (Found == Table.Blocks.end())
-	{
-		SetLastError(ERROR_INVALID_HANDLE);
+	BlockEntry Found;
+	if (!FindBlock(Table, Handle, Found))
 		return FALSE;
-	}
 	GlobalBlock& Block = Found->second;
 	if (Block.Locks == 0)
 	{
@@ -183,12 +184,9 @@ HGLOBAL GlobalFree(HGLOBAL Handle)
 {
 	GlobalTable& Table = GetGlobalTable();
 	std::lock_guard<std::mutex> Lock(Table.Mutex);
-	auto Found = Table.Blocks.find(Handle);
-	if (Found == Table.Blocks.end())
-	{
-		SetLastError(ERROR_INVALID_HANDLE);
+	BlockEntry Found;
+	if (!FindBlock(Table, Handle, Found))
 		return Handle;
-	}
 	std::free(Found->second.Memory);
 	if (Found->second.bMoveable)
 		std::free(Handle);
