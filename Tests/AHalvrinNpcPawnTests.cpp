@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MallocFront.h"
 #include "PawnScript.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
@@ -296,40 +297,6 @@ TEST_F(NpcAllianceTest, CarcassMemoryStaysInsideItsFourEntriesWhateverTheCount)
 	EXPECT_TRUE(Npc->HaveSeenCarcass(NAME_None));
 }
 
-namespace
-{
-// In front of GMalloc while it lives: refuses every block tagged "new", the tag of
-// the module's own blocks, and counts them.
-class RefuseModuleBlocks : public FMalloc
-{
-public:
-	RefuseModuleBlocks() : Inner(GMalloc) { GMalloc = this; }
-	~RefuseModuleBlocks() { GMalloc = Inner; }
-	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Refuses(Tag) ? nullptr : Inner->Malloc(Count, Tag); }
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		return Refuses(Tag) ? nullptr : Inner->Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner->Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
-
-	INT Refused = 0;
-
-private:
-	bool Refuses(const TCHAR* Tag)
-	{
-		if (!Tag || std::u16string(Tag) != u"new")
-			return false;
-		Refused++;
-		return true;
-	}
-	FMalloc* Inner;
-};
-} // namespace
-
 // The guard at each native never has to answer: none takes a block of its own.
 TEST_F(NpcAllianceTest, TheNativesTakeNoBlockOfTheModulesOwn)
 {
@@ -357,9 +324,15 @@ TEST_F(NpcAllianceTest, TheNativesTakeNoBlockOfTheModulesOwn)
 		INT Result = 0;
 		INT Refused = 0;
 		{
-			RefuseModuleBlocks Allocator;
+			RefusingMalloc Allocator(
+			        [&Refused](DWORD, const TCHAR* Tag)
+			        {
+				        if (!IsModuleBlock(Tag))
+					        return false;
+				        Refused++;
+				        return true;
+			        });
 			Run.CallNative(Function, &Result);
-			Refused = Allocator.Refused;
 		}
 		EXPECT_EQ(Refused, 0) << appToUtf8(Case.Native);
 	}

@@ -12,6 +12,7 @@
 
 #include "Core.h"
 #include "FreshProcess.h"
+#include "MallocFront.h"
 
 namespace
 {
@@ -286,34 +287,18 @@ TEST(ModuleLoad, AttachFailsOnABrokenNameTable)
 namespace
 {
 // Counts the blocks tagged "new" that reach GMalloc.
-class TagCounter : public FMalloc
+class TagCounter : public MallocFront
 {
 public:
-	explicit TagCounter(FMalloc* InInner) : Inner(InInner) {}
-	void* Malloc(DWORD Count, const TCHAR* Tag) override
-	{
-		Note(Tag);
-		return Inner->Malloc(Count, Tag);
-	}
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		Note(Tag);
-		return Inner->Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner->Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
 	std::atomic<INT> NewBlocks{0};
 
 private:
-	void Note(const TCHAR* Tag)
+	bool Admits(DWORD, const TCHAR* Tag) override
 	{
-		if (Tag && std::u16string(Tag) == u"new")
+		if (IsModuleBlock(Tag))
 			NewBlocks++;
+		return true;
 	}
-	FMalloc* Inner;
 };
 } // namespace
 
@@ -322,8 +307,7 @@ TEST(ModuleLoad, ModuleAllocationsReachGMallocTaggedNewAndTheHostsDoNot)
 	InFreshProcess(
 	        [&]
 	        {
-		        static TagCounter Counter(GMalloc);
-		        GMalloc = &Counter;
+		        static TagCounter Counter;
 		        appInit();
 		        void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
 		        ASSERT_NE(Module, nullptr);
