@@ -12,6 +12,7 @@
 
 #include "Core.h"
 #include "FreshProcess.h"
+#include "LoadedModule.h"
 #include "MallocFront.h"
 
 namespace
@@ -148,15 +149,6 @@ std::string Narrow(const TCHAR* Text)
 	return appToUtf8(Text);
 }
 
-void* LoadModule()
-{
-	appInit();
-	FString Error;
-	void* Module = appLoadPackageModule(MODULE_PATH, Error);
-	EXPECT_NE(Module, nullptr) << Narrow(*Error);
-	return Module;
-}
-
 typedef INT (*FDllMain)(void* Instance, DWORD Reason, void* Reserved);
 } // namespace
 
@@ -165,19 +157,14 @@ TEST(ModuleLoad, RegisteredClassesMatchThePackageTable)
 	InFreshProcess(
 	        [&]
 	        {
-		        void* Module = LoadModule();
+		        void* Module = LoadPackageModule();
 		        ASSERT_NE(Module, nullptr);
 		        EXPECT_EQ(std::u16string((const TCHAR*)dlsym(Module, "GPackage")), u"HalvrinNative");
+		        const std::vector<UClass*> Classes = PackageClasses();
+		        EXPECT_FALSE(Classes.empty());
 		        INT LastRow = -1;
-		        INT Registered = 0;
-		        for (UObject* Object : UObject::GObjObjects)
+		        for (UClass* Class : Classes)
 		        {
-			        if (!Object || Object->GetClass() != UClass::StaticClass())
-				        continue;
-			        UClass* Class = (UClass*)Object;
-			        if (std::u16string(Class->GetPackageName()) != u"HalvrinNative")
-				        continue;
-			        Registered++;
 			        std::string Name = Narrow(Class->GetName());
 			        INT Row = 0;
 			        while (Row < INT(std::size(ClassTable)) && Name != ClassTable[Row].RegistrationName)
@@ -203,7 +190,6 @@ TEST(ModuleLoad, RegisteredClassesMatchThePackageTable)
 			        ASSERT_NE(AutoClass, nullptr) << Name;
 			        EXPECT_EQ(*AutoClass, Class) << Name;
 		        }
-		        EXPECT_GT(Registered, 0);
 	        });
 }
 
@@ -212,7 +198,7 @@ TEST(ModuleLoad, RegisteredNativesMatchThePackageTable)
 	InFreshProcess(
 	        [&]
 	        {
-		        void* Module = LoadModule();
+		        void* Module = LoadPackageModule();
 		        ASSERT_NE(Module, nullptr);
 		        const TArray<const Native*>& Natives = GetRegisteredNatives();
 		        INT LastPosition = -1;
