@@ -1,0 +1,26 @@
+// The fixture of the tests that move actors through a small world: a new level for
+// each test whose model holds the test room.
+//
+//     class FlyingTest : public TestWorldTest {};
+//     TEST_F(FlyingTest, ...) { APawn* Pawn = SpawnCollider<APawn>(Level, APawn::StaticClass(), ...); }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "PawnScript.h"
+#include "TestWorld.h"
+
+class TestWorldTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Level = MakeTestLevel();
+		Model = AddTestRoom(Level);
+		Info = Level->GetLevelInfo();
+	}
+
+	ULevel* Level = nullptr;
+	UModel* Model = nullptr;
+	ALevelInfo* Info = nullptr;
+};
