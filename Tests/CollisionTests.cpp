@@ -13,11 +13,7 @@
 #include "Engine.h"
 #include "PawnScript.h"
 #include "TestWorldFixture.h"
-
-static std::ostream& operator<<(std::ostream& Out, const FVector& V)
-{
-	return Out << "(" << V.X << ", " << V.Y << ", " << V.Z << ")";
-}
+#include "VectorOutput.h"
 
 namespace
 {

@@ -11,11 +11,7 @@
 #include "LogCapture.h"
 #include "MallocCounter.h"
 #include "TestWorldFixture.h"
-
-static std::ostream& operator<<(std::ostream& Out, const FVector& V)
-{
-	return Out << "(" << V.X << ", " << V.Y << ", " << V.Z << ")";
-}
+#include "VectorOutput.h"
 
 namespace
 {

@@ -191,21 +191,14 @@ TEST_F(PawnNativesTest, TraceActorsExtPopsItsHitsWhenTheLoopEndsOrBreaks)
 {
 	Spawn(AHalvrinPawn::StaticClass(), FVector(200.f, 0.f, 100.f));
 	Spawn(AHalvrinPawn::StaticClass(), FVector(300.f, 0.f, 100.f));
-	auto Top = []
-	{
-		FMemMark Mark(GMem);
-		BYTE* Next = GMem.PushBytes(1, 16);
-		Mark.Pop();
-		return Next;
-	};
-	BYTE* Before = Top();
+	BYTE* Before = TopOfGMem();
 	for (const INT BreakAfter : {-1, 0})
 	{
 		TraceCall Trace;
 		Trace.BreakAfter = BreakAfter;
 		AActor* After = nullptr;
 		RunTrace(Trace, After);
-		EXPECT_EQ(Top(), Before) << "break after " << BreakAfter;
+		EXPECT_EQ(TopOfGMem(), Before) << "break after " << BreakAfter;
 	}
 }
 

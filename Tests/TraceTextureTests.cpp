@@ -283,14 +283,7 @@ TEST_F(TraceTextureTest, WithoutAnActorInALevelThereAreNoHits)
 
 TEST_F(TraceTextureTest, TheTraceStartsAtTheActorAndPopsItsHits)
 {
-	auto Top = []
-	{
-		FMemMark Mark(GMem);
-		BYTE* Next = GMem.PushBytes(1, 16);
-		Mark.Pop();
-		return Next;
-	};
-	BYTE* Before = Top();
+	BYTE* Before = TopOfGMem();
 	for (const INT BreakAfter : {-1, 0})
 	{
 		TraceCall Call;
@@ -301,7 +294,7 @@ TEST_F(TraceTextureTest, TheTraceStartsAtTheActorAndPopsItsHits)
 		const std::vector<Pass> Passes = RunTrace(Call, After);
 		ASSERT_EQ(Passes.size(), 1u);
 		EXPECT_EQ(Passes[0].TexName, Name(TEXT("Poster")));
-		EXPECT_EQ(Top(), Before) << "break after " << BreakAfter;
+		EXPECT_EQ(TopOfGMem(), Before) << "break after " << BreakAfter;
 		Level->DestroyActor(Call.Actor);
 	}
 }

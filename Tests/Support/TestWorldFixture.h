@@ -20,6 +20,16 @@ protected:
 		Info = Level->GetLevelInfo();
 	}
 
+	// Where the next push onto GMem would land: the same before and after a step
+	// or a trace that popped all it pushed.
+	static BYTE* TopOfGMem()
+	{
+		FMemMark Mark(GMem);
+		BYTE* Next = GMem.PushBytes(1, 16);
+		Mark.Pop();
+		return Next;
+	}
+
 	ULevel* Level = nullptr;
 	UModel* Model = nullptr;
 	ALevelInfo* Info = nullptr;
