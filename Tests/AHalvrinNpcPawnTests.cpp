@@ -57,7 +57,32 @@ protected:
 		}
 	}
 
+	// Fills the table and sets the two switches that bend its verdicts.
+	void SetStandings(const std::vector<AllianceRow>& Rows, bool bNeutralIsFriendly, bool bInvertAlliances)
+	{
+		SetAlliances(Rows);
+		Npc->bNeutralIsFriendly = bNeutralIsFriendly;
+		Npc->bInvertAlliances = bInvertAlliances;
+	}
+
 	static UFunction* Native(const TCHAR* Name) { return FindOrDeclareNative(AHalvrinNpcPawn::StaticClass(), Name); }
+
+	// Script code that stores NativeName(Query) in the byte Verdict; Query is a local
+	// of QueryKind.
+	struct VerdictScript
+	{
+		UFunction* Function;
+		UProperty* Query;
+		UProperty* Verdict;
+	};
+	static VerdictScript MakeVerdictScript(const TCHAR* NativeName, EPropertyKind QueryKind)
+	{
+		ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
+		UProperty* Query = Script.Local(TEXT("Query"), QueryKind);
+		UProperty* Verdict = Script.Local(TEXT("Verdict"), CPT_Byte);
+		Script.Let(Script.Var(Verdict), Script.Call(Native(NativeName), {Script.Var(Query)}));
+		return {Script.Finish(), Query, Verdict};
+	}
 
 	ULevel* Level = nullptr;
 	AHalvrinNpcPawn* Npc = nullptr;
@@ -99,16 +124,10 @@ TEST_F(NpcAllianceTest, VerdictsFollowTheFirstMatchingEntryAndTheSwitches)
 	                ALLIANCE_Hostile},
 	};
 	// GetAllianceType(Query) through script code.
-	ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
-	UProperty* Query = Script.Local(TEXT("Query"), CPT_Name);
-	UProperty* Verdict = Script.Local(TEXT("Verdict"), CPT_Byte);
-	Script.Let(Script.Var(Verdict), Script.Call(Native(TEXT("GetAllianceType")), {Script.Var(Query)}));
-	UFunction* Function = Script.Finish();
+	const auto [Function, Query, Verdict] = MakeVerdictScript(TEXT("GetAllianceType"), CPT_Name);
 	for (const Case& Case : Cases)
 	{
-		SetAlliances(Case.Table);
-		Npc->bNeutralIsFriendly = Case.bNeutralIsFriendly;
-		Npc->bInvertAlliances = Case.bInvertAlliances;
+		SetStandings(Case.Table, Case.bNeutralIsFriendly, Case.bInvertAlliances);
 		ScriptRun Run(Npc, Function);
 		Run.Get<FName>(Query) = NameOf(Case.Query);
 		Run.Get<BYTE>(Verdict) = 0xEE;
@@ -148,16 +167,10 @@ TEST_F(NpcAllianceTest, PawnVerdictsTreatNpcsApartWhenTheNpcIsHostileToItsOwnAll
 	                ALLIANCE_Friendly},
 	};
 	Npc->Alliance = FName(TEXT("Rebels"), FNAME_Add);
-	ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
-	UProperty* Query = Script.Local(TEXT("Query"), CPT_Object);
-	UProperty* Verdict = Script.Local(TEXT("Verdict"), CPT_Byte);
-	Script.Let(Script.Var(Verdict), Script.Call(Native(TEXT("GetPawnAllianceType")), {Script.Var(Query)}));
-	UFunction* Function = Script.Finish();
+	const auto [Function, Query, Verdict] = MakeVerdictScript(TEXT("GetPawnAllianceType"), CPT_Object);
 	for (const Case& Case : Cases)
 	{
-		SetAlliances(Case.Table);
-		Npc->bNeutralIsFriendly = Case.bNeutralIsFriendly;
-		Npc->bInvertAlliances = Case.bInvertAlliances;
+		SetStandings(Case.Table, Case.bNeutralIsFriendly, Case.bInvertAlliances);
 		ScriptRun Run(Npc, Function);
 		Run.Get<UObject*>(Query) = Case.Query;
 		Run.Execute();
