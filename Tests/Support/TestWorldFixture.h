@@ -1,5 +1,6 @@
-// The fixture of the tests that move actors through a small world: a new level for
-// each test whose model holds the test room.
+// The fixtures of the tests of actors in a level: a new level for each test, for
+// the tests that move actors through a small world one whose model holds the test
+// room.
 //
 //     class FlyingTest : public TestWorldTest {};
 //     TEST_F(FlyingTest, ...) { APawn* Pawn = SpawnCollider<APawn>(Level, APawn::StaticClass(), ...); }
@@ -10,6 +11,18 @@
 #include "PawnScript.h"
 #include "TestWorld.h"
 
+// A new level for each test, and plain actors spawned into it.
+class TestLevelTest : public testing::Test
+{
+protected:
+	void SetUp() override { Level = MakeTestLevel(); }
+
+	AActor* Spawn(UClass* Class = AActor::StaticClass()) { return Level->SpawnActor(Class); }
+
+	ULevel* Level = nullptr;
+};
+
+// A new level whose model holds the test room.
 class TestWorldTest : public testing::Test
 {
 protected:
