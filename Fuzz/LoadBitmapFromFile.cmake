@@ -5,9 +5,4 @@ halvrin_fuzz_target(LoadBitmapFromFile ${CMAKE_CURRENT_SOURCE_DIR}/LoadBitmapFro
 add_executable(LoadBitmapFromFileSeeds ImageSeeds.cpp ${PROJECT_SOURCE_DIR}/Tests/Support/TestPictures.cpp)
 target_include_directories(LoadBitmapFromFileSeeds PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Support)
 target_link_libraries(LoadBitmapFromFileSeeds PRIVATE PkgConfig::LibJpeg PkgConfig::LibPng PkgConfig::GifLib PkgConfig::Stb)
-set(SeedStamp ${CMAKE_CURRENT_BINARY_DIR}/corpus-LoadBitmapFromFile/gradient.jpg)
-add_custom_command(OUTPUT ${SeedStamp}
-	COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-		$<TARGET_FILE:LoadBitmapFromFileSeeds> ${CMAKE_CURRENT_BINARY_DIR}/corpus-LoadBitmapFromFile
-	DEPENDS LoadBitmapFromFileSeeds)
-add_custom_target(LoadBitmapFromFileSeedFiles ALL DEPENDS ${SeedStamp})
+halvrin_fuzz_seeds(LoadBitmapFromFile LoadBitmapFromFileSeeds gradient.jpg)

@@ -10,6 +10,7 @@
 #include "ControllerScript.h"
 #include "PawnScript.h"
 #include "ScriptNatives.h"
+#include "TestWorldFixture.h"
 
 namespace
 {
@@ -84,18 +85,16 @@ struct CycleResult
 	bool bAfterLoop = false;      // the statement after the loop ran
 };
 
-class AiControllerTest : public testing::Test
+class AiControllerTest : public TestLevelTest
 {
 protected:
 	void SetUp() override
 	{
-		Level = MakeTestLevel();
+		TestLevelTest::SetUp();
 		Controller = (AHalvrinAiController*)Level->SpawnActor(TestAiControllerClass());
 		AlterDestCalls().clear();
 	}
 	void TearDown() override { AlterDestCalls().clear(); }
-
-	AActor* Spawn(UClass* Class = AActor::StaticClass()) { return Level->SpawnActor(Class); }
 
 	// On Runner: foreach CycleActors(BaseClass, Found, Index) { OnPass; break when
 	// it says so; } Done = true; with Index at IndexBefore to begin with. OnPass
@@ -144,7 +143,6 @@ protected:
 		return Passes;
 	}
 
-	ULevel* Level = nullptr;
 	AHalvrinAiController* Controller = nullptr;
 };
 } // namespace

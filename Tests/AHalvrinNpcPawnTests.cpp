@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MallocFront.h"
 #include "PawnScript.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
@@ -56,7 +57,32 @@ protected:
 		}
 	}
 
+	// Fills the table and sets the two switches that bend its verdicts.
+	void SetStandings(const std::vector<AllianceRow>& Rows, bool bNeutralIsFriendly, bool bInvertAlliances)
+	{
+		SetAlliances(Rows);
+		Npc->bNeutralIsFriendly = bNeutralIsFriendly;
+		Npc->bInvertAlliances = bInvertAlliances;
+	}
+
 	static UFunction* Native(const TCHAR* Name) { return FindOrDeclareNative(AHalvrinNpcPawn::StaticClass(), Name); }
+
+	// Script code that stores NativeName(Query) in the byte Verdict; Query is a local
+	// of QueryKind.
+	struct VerdictScript
+	{
+		UFunction* Function;
+		UProperty* Query;
+		UProperty* Verdict;
+	};
+	static VerdictScript MakeVerdictScript(const TCHAR* NativeName, EPropertyKind QueryKind)
+	{
+		ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
+		UProperty* Query = Script.Local(TEXT("Query"), QueryKind);
+		UProperty* Verdict = Script.Local(TEXT("Verdict"), CPT_Byte);
+		Script.Let(Script.Var(Verdict), Script.Call(Native(NativeName), {Script.Var(Query)}));
+		return {Script.Finish(), Query, Verdict};
+	}
 
 	ULevel* Level = nullptr;
 	AHalvrinNpcPawn* Npc = nullptr;
@@ -98,16 +124,10 @@ TEST_F(NpcAllianceTest, VerdictsFollowTheFirstMatchingEntryAndTheSwitches)
 	                ALLIANCE_Hostile},
 	};
 	// GetAllianceType(Query) through script code.
-	ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
-	UProperty* Query = Script.Local(TEXT("Query"), CPT_Name);
-	UProperty* Verdict = Script.Local(TEXT("Verdict"), CPT_Byte);
-	Script.Let(Script.Var(Verdict), Script.Call(Native(TEXT("GetAllianceType")), {Script.Var(Query)}));
-	UFunction* Function = Script.Finish();
+	const auto [Function, Query, Verdict] = MakeVerdictScript(TEXT("GetAllianceType"), CPT_Name);
 	for (const Case& Case : Cases)
 	{
-		SetAlliances(Case.Table);
-		Npc->bNeutralIsFriendly = Case.bNeutralIsFriendly;
-		Npc->bInvertAlliances = Case.bInvertAlliances;
+		SetStandings(Case.Table, Case.bNeutralIsFriendly, Case.bInvertAlliances);
 		ScriptRun Run(Npc, Function);
 		Run.Get<FName>(Query) = NameOf(Case.Query);
 		Run.Get<BYTE>(Verdict) = 0xEE;
@@ -147,16 +167,10 @@ TEST_F(NpcAllianceTest, PawnVerdictsTreatNpcsApartWhenTheNpcIsHostileToItsOwnAll
 	                ALLIANCE_Friendly},
 	};
 	Npc->Alliance = FName(TEXT("Rebels"), FNAME_Add);
-	ScriptBuilder Script(AHalvrinNpcPawn::StaticClass());
-	UProperty* Query = Script.Local(TEXT("Query"), CPT_Object);
-	UProperty* Verdict = Script.Local(TEXT("Verdict"), CPT_Byte);
-	Script.Let(Script.Var(Verdict), Script.Call(Native(TEXT("GetPawnAllianceType")), {Script.Var(Query)}));
-	UFunction* Function = Script.Finish();
+	const auto [Function, Query, Verdict] = MakeVerdictScript(TEXT("GetPawnAllianceType"), CPT_Object);
 	for (const Case& Case : Cases)
 	{
-		SetAlliances(Case.Table);
-		Npc->bNeutralIsFriendly = Case.bNeutralIsFriendly;
-		Npc->bInvertAlliances = Case.bInvertAlliances;
+		SetStandings(Case.Table, Case.bNeutralIsFriendly, Case.bInvertAlliances);
 		ScriptRun Run(Npc, Function);
 		Run.Get<UObject*>(Query) = Case.Query;
 		Run.Execute();
@@ -296,40 +310,6 @@ TEST_F(NpcAllianceTest, CarcassMemoryStaysInsideItsFourEntriesWhateverTheCount)
 	EXPECT_TRUE(Npc->HaveSeenCarcass(NAME_None));
 }
 
-namespace
-{
-// In front of GMalloc while it lives: refuses every block tagged "new", the tag of
-// the module's own blocks, and counts them.
-class RefuseModuleBlocks : public FMalloc
-{
-public:
-	RefuseModuleBlocks() : Inner(GMalloc) { GMalloc = this; }
-	~RefuseModuleBlocks() { GMalloc = Inner; }
-	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Refuses(Tag) ? nullptr : Inner->Malloc(Count, Tag); }
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		return Refuses(Tag) ? nullptr : Inner->Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner->Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
-
-	INT Refused = 0;
-
-private:
-	bool Refuses(const TCHAR* Tag)
-	{
-		if (!Tag || std::u16string(Tag) != u"new")
-			return false;
-		Refused++;
-		return true;
-	}
-	FMalloc* Inner;
-};
-} // namespace
-
 // The guard at each native never has to answer: none takes a block of its own.
 TEST_F(NpcAllianceTest, TheNativesTakeNoBlockOfTheModulesOwn)
 {
@@ -357,9 +337,15 @@ TEST_F(NpcAllianceTest, TheNativesTakeNoBlockOfTheModulesOwn)
 		INT Result = 0;
 		INT Refused = 0;
 		{
-			RefuseModuleBlocks Allocator;
+			RefusingMalloc Allocator(
+			        [&Refused](DWORD, const TCHAR* Tag)
+			        {
+				        if (!IsModuleBlock(Tag))
+					        return false;
+				        Refused++;
+				        return true;
+			        });
 			Run.CallNative(Function, &Result);
-			Refused = Allocator.Refused;
 		}
 		EXPECT_EQ(Refused, 0) << appToUtf8(Case.Native);
 	}

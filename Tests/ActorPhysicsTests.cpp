@@ -4,18 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Engine.h"
-#include "PawnScript.h"
+#include "TestWorldFixture.h"
 
 namespace
 {
-class ActorPhysicsTest : public testing::Test
+class ActorPhysicsTest : public TestLevelTest
 {
-protected:
-	void SetUp() override { Level = MakeTestLevel(); }
-
-	AActor* Spawn(UClass* Class = AActor::StaticClass()) { return Level->SpawnActor(Class); }
-
-	ULevel* Level = nullptr;
 };
 } // namespace
 

@@ -12,12 +12,8 @@
 
 #include "Engine.h"
 #include "PawnScript.h"
-#include "TestWorld.h"
-
-static std::ostream& operator<<(std::ostream& Out, const FVector& V)
-{
-	return Out << "(" << V.X << ", " << V.Y << ", " << V.Z << ")";
-}
+#include "TestWorldFixture.h"
+#include "VectorOutput.h"
 
 namespace
 {
@@ -34,24 +30,13 @@ bool Overlaps(const FVector& Center, const FVector& Extent, const FBox& Solid)
 	       Center.Z + Extent.Z > Solid.Min.Z && Center.Z - Extent.Z < Solid.Max.Z;
 }
 
-class CollisionTest : public testing::Test
+class CollisionTest : public TestWorldTest
 {
 protected:
-	void SetUp() override
-	{
-		Level = MakeTestLevel();
-		Model = AddTestRoom(Level);
-		Info = Level->GetLevelInfo();
-	}
-
 	APawn* SpawnPawn(const FVector& Location) { return SpawnCollider<APawn>(Level, APawn::StaticClass(), Location); }
 
 	// The first node of Box's face toward -X, which a trace along +X meets.
 	INT AddWall(const FBox& Box) { return Model->AddBox(Box); }
-
-	ULevel* Level = nullptr;
-	UModel* Model = nullptr;
-	ALevelInfo* Info = nullptr;
 };
 } // namespace
 

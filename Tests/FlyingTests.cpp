@@ -10,13 +10,8 @@
 
 #include "LogCapture.h"
 #include "MallocCounter.h"
-#include "PawnScript.h"
-#include "TestWorld.h"
-
-static std::ostream& operator<<(std::ostream& Out, const FVector& V)
-{
-	return Out << "(" << V.X << ", " << V.Y << ", " << V.Z << ")";
-}
+#include "TestWorldFixture.h"
+#include "VectorOutput.h"
 
 namespace
 {
@@ -68,14 +63,12 @@ FVector WithDirectionZ(FLOAT Z, FLOAT Speed)
 	return FVector(0.f, 0.f, 0.f);
 }
 
-class FlyingTest : public testing::Test
+class FlyingTest : public TestWorldTest
 {
 protected:
 	void SetUp() override
 	{
-		Level = MakeTestLevel();
-		Model = AddTestRoom(Level);
-		Info = Level->GetLevelInfo();
+		TestWorldTest::SetUp();
 		Volume = Info->DefaultPhysicsVolume;
 	}
 
@@ -93,9 +86,6 @@ protected:
 	// The step as the engine calls it.
 	static void Fly(APawn* Pawn, FLOAT DeltaTime) { Pawn->physFlying(DeltaTime, 0); }
 
-	ULevel* Level = nullptr;
-	UModel* Model = nullptr;
-	ALevelInfo* Info = nullptr;
 	APhysicsVolume* Volume = nullptr;
 };
 } // namespace

@@ -9,16 +9,12 @@
 
 #include "Engine.h"
 #include "LogCapture.h"
-#include "PawnScript.h"
+#include "TestWorldFixture.h"
 
 namespace
 {
-class LevelTest : public testing::Test
+class LevelTest : public TestLevelTest
 {
-protected:
-	void SetUp() override { Level = MakeTestLevel(); }
-
-	ULevel* Level = nullptr;
 };
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ComSession.h"
+#include "MallocFront.h"
 #include "Mp3Decoder.h"
 #include "SoundFixtures.h"
 #include "StandInFaults.h"
@@ -248,42 +249,15 @@ TEST_F(Mp3DecoderTest, EveryFailureHasItsCodeAndLeavesTheOutput)
 	}
 }
 
-namespace
-{
-// Refuses the one block size it is told, and passes everything else on.
-class RefusingMalloc : public FMalloc
-{
-public:
-	RefusingMalloc(FMalloc* InInner, DWORD InRefused) : Inner(InInner), Refused(InRefused) {}
-	void* Malloc(DWORD Count, const TCHAR* Tag) override
-	{
-		return Count == Refused ? nullptr : Inner->Malloc(Count, Tag);
-	}
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		return Count == Refused ? nullptr : Inner->Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner->Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
-
-private:
-	FMalloc* Inner;
-	DWORD Refused;
-};
-} // namespace
-
 TEST_F(Mp3DecoderTest, ImageThatCannotBeAllocatedIsRefused)
 {
 	StandInOverrideDuration(1 * HundredNanoseconds);
 	// The image of a 1-second duration: 46 header bytes and (1 + 1) seconds of samples.
-	RefusingMalloc Refusing(GMalloc, 46 + 176400);
-	FMalloc* Previous = GMalloc;
-	GMalloc = &Refusing;
-	const DecodeOutcome Out = Decode(MonoTone());
-	GMalloc = Previous;
+	DecodeOutcome Out;
+	{
+		RefusingMalloc Refusing([](DWORD Count, const TCHAR*) { return Count == 46 + 176400; });
+		Out = Decode(MonoTone());
+	}
 	EXPECT_EQ(Out.Result, Mp3DecodeNoMemory);
 	EXPECT_EQ(Out.Image, (SoundBytes{1, 2, 3}));
 }

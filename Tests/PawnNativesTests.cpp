@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "MallocCounter.h"
-#include "PawnScript.h"
 #include "ScriptNatives.h"
-#include "TestWorld.h"
+#include "PawnScript.h"
+#include "TestWorldFixture.h"
 
 namespace
 {
@@ -38,14 +38,12 @@ std::ostream& operator<<(std::ostream& Out, const Pass& P)
 	return Out << "{" << (P.Actor ? appToUtf8(P.Actor->GetName()) : "None") << ", " << P.X << "}";
 }
 
-class PawnNativesTest : public testing::Test
+class PawnNativesTest : public TestWorldTest
 {
 protected:
 	void SetUp() override
 	{
-		Level = MakeTestLevel();
-		Model = AddTestRoom(Level);
-		Info = Level->GetLevelInfo();
+		TestWorldTest::SetUp();
 		Tracer = Spawn(AHalvrinPawn::StaticClass(), FVector(0.f, 0.f, 100.f));
 	}
 
@@ -115,9 +113,6 @@ protected:
 		return Passes;
 	}
 
-	ULevel* Level = nullptr;
-	UModel* Model = nullptr;
-	ALevelInfo* Info = nullptr;
 	AHalvrinPawn* Tracer = nullptr;
 };
 } // namespace
@@ -196,21 +191,14 @@ TEST_F(PawnNativesTest, TraceActorsExtPopsItsHitsWhenTheLoopEndsOrBreaks)
 {
 	Spawn(AHalvrinPawn::StaticClass(), FVector(200.f, 0.f, 100.f));
 	Spawn(AHalvrinPawn::StaticClass(), FVector(300.f, 0.f, 100.f));
-	auto Top = []
-	{
-		FMemMark Mark(GMem);
-		BYTE* Next = GMem.PushBytes(1, 16);
-		Mark.Pop();
-		return Next;
-	};
-	BYTE* Before = Top();
+	BYTE* Before = TopOfGMem();
 	for (const INT BreakAfter : {-1, 0})
 	{
 		TraceCall Trace;
 		Trace.BreakAfter = BreakAfter;
 		AActor* After = nullptr;
 		RunTrace(Trace, After);
-		EXPECT_EQ(Top(), Before) << "break after " << BreakAfter;
+		EXPECT_EQ(TopOfGMem(), Before) << "break after " << BreakAfter;
 	}
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "MallocCounter.h"
-#include "PawnScript.h"
 #include "ScriptNatives.h"
-#include "TestWorld.h"
+#include "PawnScript.h"
+#include "TestWorldFixture.h"
 #include "UActorManager.h"
 
 namespace
@@ -41,14 +41,12 @@ FName Name(const TCHAR* Text)
 	return FName(Text, FNAME_Add);
 }
 
-class TraceTextureTest : public testing::Test
+class TraceTextureTest : public TestWorldTest
 {
 protected:
 	void SetUp() override
 	{
-		Level = MakeTestLevel();
-		Model = AddTestRoom(Level);
-		Info = Level->GetLevelInfo();
+		TestWorldTest::SetUp();
 		UPackage* Textures = UObject::CreatePackage(nullptr, TEXT("TraceTextureTestTextures"));
 		UMaterial* Brick = new (UObject::CreatePackage(Textures, TEXT("Walls")), Name(TEXT("Brick"))) UMaterial();
 		UMaterial* Poster = new (UObject::CreatePackage(Textures, TEXT("Signs")), Name(TEXT("Poster"))) UMaterial();
@@ -148,9 +146,6 @@ protected:
 		return SpawnCollider<AActor>(Level, AHalvrinPawn::StaticClass(), FVector(0.f, Y, Z));
 	}
 
-	ULevel* Level = nullptr;
-	UModel* Model = nullptr;
-	ALevelInfo* Info = nullptr;
 	INT Wall = INDEX_NONE;
 };
 } // namespace
@@ -288,14 +283,7 @@ TEST_F(TraceTextureTest, WithoutAnActorInALevelThereAreNoHits)
 
 TEST_F(TraceTextureTest, TheTraceStartsAtTheActorAndPopsItsHits)
 {
-	auto Top = []
-	{
-		FMemMark Mark(GMem);
-		BYTE* Next = GMem.PushBytes(1, 16);
-		Mark.Pop();
-		return Next;
-	};
-	BYTE* Before = Top();
+	BYTE* Before = TopOfGMem();
 	for (const INT BreakAfter : {-1, 0})
 	{
 		TraceCall Call;
@@ -306,7 +294,7 @@ TEST_F(TraceTextureTest, TheTraceStartsAtTheActorAndPopsItsHits)
 		const std::vector<Pass> Passes = RunTrace(Call, After);
 		ASSERT_EQ(Passes.size(), 1u);
 		EXPECT_EQ(Passes[0].TexName, Name(TEXT("Poster")));
-		EXPECT_EQ(Top(), Before) << "break after " << BreakAfter;
+		EXPECT_EQ(TopOfGMem(), Before) << "break after " << BreakAfter;
 		Level->DestroyActor(Call.Actor);
 	}
 }

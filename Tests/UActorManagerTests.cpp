@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "PawnScript.h"
 #include "ScriptNatives.h"
+#include "TestWorldFixture.h"
 #include "UActorManager.h"
 
 namespace
 {
 typedef std::function<ScriptCode(ScriptBuilder& Script)> FArgument;
 
-class ActorManagerTest : public testing::Test
+class ActorManagerTest : public TestLevelTest
 {
 protected:
-	void SetUp() override { Level = MakeTestLevel(); }
-
 	static UFunction* Native(const TCHAR* Name) { return FindOrDeclareNative(UActorManager::StaticClass(), Name); }
 	// The natives never read their own object: the class default object serves.
 	static UObject* Manager() { return UActorManager::StaticClass()->GetDefaultObject(); }
@@ -36,6 +36,20 @@ protected:
 		Run.Get<INT>(Answer) = 77;
 		Run.Execute();
 		return Run.Get<INT>(Answer);
+	}
+
+	// One call of a relation native and its answer.
+	struct RelationCase
+	{
+		const char* Name;
+		AActor* A;
+		AActor* B;
+		UBOOL Expected;
+	};
+	static void ExpectRelation(const TCHAR* Name, const std::vector<RelationCase>& Cases)
+	{
+		for (const RelationCase& Case : Cases)
+			EXPECT_EQ(Relation(Name, Case.A, Case.B), Case.Expected) << appToUtf8(Name) << ": " << Case.Name;
 	}
 
 	// GetActorIndex(First, Actor), with the actor in a local.
@@ -65,10 +79,6 @@ protected:
 		Run.Get<AActor*>(NewFloor) = Floor;
 		Run.Execute();
 	}
-
-	AActor* Spawn(UClass* Class = AActor::StaticClass()) { return Level->SpawnActor(Class); }
-
-	ULevel* Level = nullptr;
 };
 } // namespace
 
@@ -79,14 +89,7 @@ TEST_F(ActorManagerTest, IsBasedOnFollowsTheChainOfBases)
 	AActor* Ground = Spawn();
 	Top->SetBase(Middle);
 	Middle->SetBase(Ground);
-	struct Case
-	{
-		const char* Name;
-		AActor* A;
-		AActor* B;
-		UBOOL Expected;
-	};
-	const Case Cases[] = {
+	const std::vector<RelationCase> Cases = {
 	        {"on its base", Top, Middle, 1},
 	        {"on its base's base", Top, Ground, 1},
 	        {"the base not on what stands on it", Ground, Top, 0},
@@ -94,8 +97,7 @@ TEST_F(ActorManagerTest, IsBasedOnFollowsTheChainOfBases)
 	        {"None second", Top, nullptr, 0},
 	        {"None on both sides", nullptr, nullptr, 0},
 	};
-	for (const Case& Case : Cases)
-		EXPECT_EQ(Relation(TEXT("IsBasedOn"), Case.A, Case.B), Case.Expected) << Case.Name;
+	ExpectRelation(TEXT("IsBasedOn"), Cases);
 }
 
 TEST_F(ActorManagerTest, IsOverlappingTestsTheCollisionCylinders)
@@ -111,14 +113,7 @@ TEST_F(ActorManagerTest, IsOverlappingTestsTheCollisionCylinders)
 		Actor->CollisionRadius = 20.f;
 		Actor->CollisionHeight = 40.f;
 	}
-	struct Case
-	{
-		const char* Name;
-		AActor* A;
-		AActor* B;
-		UBOOL Expected;
-	};
-	const Case Cases[] = {
+	const std::vector<RelationCase> Cases = {
 	        {"intersecting", Here, Near, 1},
 	        {"the other way round", Near, Here, 1},
 	        {"apart", Here, Far, 0},
@@ -126,8 +121,7 @@ TEST_F(ActorManagerTest, IsOverlappingTestsTheCollisionCylinders)
 	        {"None second", Here, nullptr, 0},
 	        {"None on both sides", nullptr, nullptr, 0},
 	};
-	for (const Case& Case : Cases)
-		EXPECT_EQ(Relation(TEXT("IsOverlapping"), Case.A, Case.B), Case.Expected) << Case.Name;
+	ExpectRelation(TEXT("IsOverlapping"), Cases);
 }
 
 TEST_F(ActorManagerTest, GetActorIndexIgnoresItsFirstParameter)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "MallocFront.h"
 #include "ScratchFolder.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
@@ -129,27 +130,6 @@ public:
 
 private:
 	FFileManager* Saved;
-};
-
-// Refuses every block above Limit bytes, as an allocator out of memory does.
-class RefusingMalloc : public FMalloc
-{
-public:
-	RefusingMalloc(FMalloc* InInner, DWORD InLimit) : Inner(InInner), Limit(InLimit) {}
-	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Count > Limit ? nullptr : Inner->Malloc(Count, Tag); }
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		return Count > Limit ? nullptr : Inner->Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner->Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
-
-private:
-	FMalloc* Inner;
-	DWORD Limit;
 };
 } // namespace
 
@@ -577,11 +557,11 @@ TEST_F(FileManagerTest, FileReadAsksTheArrayOnlyForWhatTheFileHolds)
 		const INT Handle = Open(PathOf("data"), true, false);
 		ASSERT_NE(Handle, 0);
 		TArray<BYTE> Data = BytesOf("abc");
-		FMalloc* Saved = GMalloc;
-		RefusingMalloc Refusing(Saved, 1 << 20);
-		GMalloc = &Refusing;
-		const INT Count = Read(Handle, Data, Case.Offset, Case.Size);
-		GMalloc = Saved;
+		INT Count = 0;
+		{
+			RefusingMalloc Refusing([](DWORD Size, const TCHAR*) { return Size > 1 << 20; });
+			Count = Read(Handle, Data, Case.Offset, Case.Size);
+		}
 		EXPECT_EQ(Count, 10) << Case.Name;
 		EXPECT_EQ(TextOf(Data), Case.Expected) << Case.Name;
 		EXPECT_EQ(Read(Handle, Data, 0, 5), 0) << Case.Name << ": the file was read to its end";

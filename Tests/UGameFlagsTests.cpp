@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FlagScript.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
 #include "UGameFlags.h"
@@ -289,21 +290,6 @@ class GameFlagsScriptTest : public testing::Test
 {
 protected:
 	static UFunction* Native(const TCHAR* Name) { return FindOrDeclareNative(UGameFlags::StaticClass(), Name); }
-
-	// The script struct that mirrors FFlag.
-	static UStruct* FlagStruct()
-	{
-		static UStruct* Struct = []
-		{
-			UStruct* Made = ConstructObject<UStruct>(UStruct::StaticClass(), GSys);
-			Made->PropertiesSize = sizeof(FFlag);
-			Made->AddProperty(TEXT("Id"), CPT_String, offsetof(FFlag, Id));
-			Made->AddProperty(TEXT("Value"), CPT_Int, offsetof(FFlag, Value));
-			Made->AddProperty(TEXT("Expiration"), CPT_Int, offsetof(FFlag, Expiration));
-			return Made;
-		}();
-		return Struct;
-	}
 
 	void SetUp() override
 	{

@@ -76,6 +76,14 @@ std::string NameOf(UObject* Object)
 {
 	return Object ? appToUtf8(Object->GetName()) : "None";
 }
+
+// A conversation file of one dialogue, with a flag reference and an event, as read.
+ConRead ReadOneDialogue()
+{
+	ConFileWriter Writer = ConFileStart(28, {1}, 1);
+	Writer.Dialogue(4, "name", "owner").Int(1).FlagRef("f", true, 1).Int(1).Event(11).String("t");
+	return ReadConImage(Writer.Image());
+}
 } // namespace
 
 // A mesh whose instance is not the one it holds: the native asks the mesh, not its field.
@@ -184,9 +192,7 @@ TEST(ObjectManager, GetMeshTextureLooksInTheSkinsThenInTheMeshOfTheDrawType)
 
 TEST(ObjectManager, GetObjectFlagsGivesTheFlagsAndZeroForNone)
 {
-	ConFileWriter Writer = ConFileStart(28, {1}, 1);
-	Writer.Dialogue(4, "name", "owner").Int(1).FlagRef("f", true, 1).Int(1).Event(11).String("t");
-	const ConRead Read = ReadConImage(Writer.Image());
+	const ConRead Read = ReadOneDialogue();
 	ASSERT_EQ(Read.DialogsStatus, ConStatusOk);
 	UConDialogue* Dialogue = Read.Dialogs.at(0);
 	for (UObject* Object :
@@ -270,9 +276,7 @@ protected:
 
 TEST_F(ObjectManagerGarbageTest, CollectGarbageAlwaysKeepsNativeObjects)
 {
-	ConFileWriter Writer = ConFileStart(28, {1}, 1);
-	Writer.Dialogue(4, "name", "owner").Int(1).FlagRef("f", true, 1).Int(1).Event(11).String("t");
-	const ConRead Read = ReadConImage(Writer.Image());
+	const ConRead Read = ReadOneDialogue();
 	ASSERT_EQ(Read.DialogsStatus, ConStatusOk);
 	UConDialogue* Dialogue = Read.Dialogs.at(0);
 	UObject* Manager = GetGameManagerInstance();

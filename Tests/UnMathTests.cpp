@@ -4,11 +4,7 @@
 #include <ostream>
 
 #include "Core.h"
-
-static std::ostream& operator<<(std::ostream& Out, const FVector& V)
-{
-	return Out << "(" << V.X << ", " << V.Y << ", " << V.Z << ")";
-}
+#include "VectorOutput.h"
 
 TEST(UnMath, VectorArithmetic)
 {

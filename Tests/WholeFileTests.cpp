@@ -7,30 +7,10 @@
 #include <fstream>
 #include <string>
 
+#include "MallocFront.h"
 #include "ScratchFolder.h"
 #include "Windows.h"
 #include "WholeFile.h"
-
-// Refuses every block above Limit bytes, as an allocator out of memory does.
-class RefusingLargeBlocks : public FMalloc
-{
-public:
-	RefusingLargeBlocks(FMalloc* InInner, DWORD InLimit) : Inner(InInner), Limit(InLimit) {}
-	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Count > Limit ? nullptr : Inner->Malloc(Count, Tag); }
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		return Count > Limit ? nullptr : Inner->Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner->Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
-
-private:
-	FMalloc* Inner;
-	DWORD Limit;
-};
 
 class WholeFileTest : public ScratchFolderTest
 {
@@ -90,11 +70,11 @@ TEST_F(WholeFileTest, MemoryThatCannotHoldTheFileFailsTheRead)
 	std::string Path = PathOf("data");
 	Write(Path, std::string(64 << 10, 'x'));
 	ByteBuffer Buffer{1};
-	FMalloc* Saved = GMalloc;
-	RefusingLargeBlocks Refusing(Saved, 1 << 10);
-	GMalloc = &Refusing;
-	const INT Result = ReadWholeFile(*Wide(Path), Buffer);
-	GMalloc = Saved;
+	INT Result = 0;
+	{
+		RefusingMalloc Refusing([](DWORD Count, const TCHAR*) { return Count > 1 << 10; });
+		Result = ReadWholeFile(*Wide(Path), Buffer);
+	}
 	EXPECT_EQ(Result, -2);
 	EXPECT_TRUE(Buffer.empty());
 }

@@ -18,6 +18,7 @@
 
 #include "Core.h"
 #include "FreshProcess.h"
+#include "MallocFront.h"
 #include "ScratchFolder.h"
 #include "Windows.h"
 
@@ -212,7 +213,8 @@ TEST_F(MallocDebuggerTest, DefaultLogLiesNextToTheModule)
 		        [&]
 		        {
 			        Configure("1", Case.LogPath);
-			        for (const char* Library : {"libEngine.so", "libGdiPlus.so", "libOle32.so", "libWmvCore.so", "libMsacm32.so"})
+			        for (const char* Library :
+			                {"libEngine.so", "libGdiPlus.so", "libOle32.so", "libWmvCore.so", "libMsacm32.so"})
 			        {
 				        const std::filesystem::path Loaded = std::filesystem::path(MODULE_PATH).parent_path() / Library;
 				        if (!dlopen(Loaded.c_str(), RTLD_NOW | RTLD_GLOBAL))
@@ -310,38 +312,6 @@ TEST_F(MallocDebuggerTest, FailedLoadPutsThePreviousAllocatorBack)
 	        });
 }
 
-namespace
-{
-// Refuses the first block tagged "new" once armed: at attach that is the wrapper.
-class RefusingMalloc : public FMalloc
-{
-public:
-	explicit RefusingMalloc(FMalloc& InInner) : Inner(InInner) {}
-	void* Malloc(DWORD Count, const TCHAR* Tag) override
-	{
-		if (bArmed && Tag && std::u16string(Tag) == u"new")
-		{
-			bArmed = false;
-			return nullptr;
-		}
-		return Inner.Malloc(Count, Tag);
-	}
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		return Inner.Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner.Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
-	bool bArmed = false;
-
-private:
-	FMalloc& Inner;
-};
-} // namespace
-
 TEST_F(MallocDebuggerTest, WrapperThatCannotBeAllocatedIsLeftOut)
 {
 	InFreshProcess(
@@ -350,15 +320,23 @@ TEST_F(MallocDebuggerTest, WrapperThatCannotBeAllocatedIsLeftOut)
 		        const std::string LogPath = Folder + "/refused.memlog";
 		        Configure("1", LogPath.c_str());
 		        appInit();
-		        static RefusingMalloc Refusing(*GMalloc);
-		        GMalloc = &Refusing;
+		        // Once armed, refuses the first block tagged "new": at attach that is the wrapper.
+		        static bool bArmed = false;
+		        static RefusingMalloc Refusing(
+		                [](DWORD, const TCHAR* Tag)
+		                {
+			                if (!bArmed || !IsModuleBlock(Tag))
+				                return false;
+			                bArmed = false;
+			                return true;
+		                });
 		        void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
 		        ASSERT_NE(Module, nullptr) << dlerror();
 		        FDllMain DllMain = (FDllMain)dlsym(Module, "DllMain");
 		        ASSERT_NE(DllMain, nullptr);
-		        Refusing.bArmed = true;
+		        bArmed = true;
 		        EXPECT_EQ(DllMain(Module, DLL_PROCESS_ATTACH, nullptr), 1) << "start-up goes on";
-		        EXPECT_FALSE(Refusing.bArmed) << "the wrapper's allocation was refused";
+		        EXPECT_FALSE(bArmed) << "the wrapper's allocation was refused";
 		        EXPECT_EQ(GMalloc, &Refusing);
 		        EXPECT_FALSE(std::filesystem::exists(LogPath)) << "no log without the wrapper";
 	        });

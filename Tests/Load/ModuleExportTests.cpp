@@ -11,6 +11,7 @@
 
 #include "Core.h"
 #include "FreshProcess.h"
+#include "LoadedModule.h"
 
 namespace
 {
@@ -41,19 +42,12 @@ TEST(ModuleExports, EveryRegisteredClassExportsItsPattern)
 	InFreshProcess(
 	        [&]
 	        {
-		        appInit();
-		        FString Error;
-		        void* Module = appLoadPackageModule(MODULE_PATH, Error);
-		        ASSERT_NE(Module, nullptr) << appToUtf8(*Error);
-		        INT Classes = 0;
-		        for (UObject* Object : UObject::GObjObjects)
+		        void* Module = LoadPackageModule();
+		        ASSERT_NE(Module, nullptr);
+		        const std::vector<UClass*> Classes = PackageClasses();
+		        EXPECT_FALSE(Classes.empty());
+		        for (UClass* Class : Classes)
 		        {
-			        if (!Object || Object->GetClass() != UClass::StaticClass())
-				        continue;
-			        UClass* Class = (UClass*)Object;
-			        if (std::u16string(Class->GetPackageName()) != u"HalvrinNative")
-				        continue;
-			        Classes++;
 			        const std::string CppName = appToUtf8(*Class->GetNameCPP());
 			        for (const std::string& Symbol : PatternSymbols(CppName))
 				        EXPECT_NE(dlsym(Module, Symbol.c_str()), nullptr) << CppName << " does not export " << Symbol;
@@ -62,6 +56,5 @@ TEST(ModuleExports, EveryRegisteredClassExportsItsPattern)
 			                (void*)Class)
 			                << CppName << ": the exported class object is the registered one";
 		        }
-		        EXPECT_GT(Classes, 0);
 	        });
 }

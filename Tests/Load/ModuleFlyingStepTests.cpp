@@ -9,6 +9,7 @@
 
 #include "Engine.h"
 #include "FreshProcess.h"
+#include "LoadedModule.h"
 #include "LogCapture.h"
 
 TEST(ModuleFlyingStep, ThePackagesPawnsFlyByTheModulesBodyAndTheEnginesPawnsByTheirOwn)
@@ -16,10 +17,8 @@ TEST(ModuleFlyingStep, ThePackagesPawnsFlyByTheModulesBodyAndTheEnginesPawnsByTh
 	InFreshProcess(
 	        [&]
 	        {
-		        appInit();
-		        FString Error;
-		        void* Module = appLoadPackageModule(MODULE_PATH, Error);
-		        ASSERT_NE(Module, nullptr) << appToUtf8(*Error);
+		        void* Module = LoadPackageModule();
+		        ASSERT_NE(Module, nullptr);
 		        const char* Symbol = "_ZN5APawn10physFlyingEfi";
 		        void* Engine = dlopen("libEngine.so", RTLD_NOW | RTLD_NOLOAD);
 		        ASSERT_NE(Engine, nullptr);

@@ -12,6 +12,8 @@
 
 #include "Core.h"
 #include "FreshProcess.h"
+#include "LoadedModule.h"
+#include "MallocFront.h"
 
 namespace
 {
@@ -147,15 +149,6 @@ std::string Narrow(const TCHAR* Text)
 	return appToUtf8(Text);
 }
 
-void* LoadModule()
-{
-	appInit();
-	FString Error;
-	void* Module = appLoadPackageModule(MODULE_PATH, Error);
-	EXPECT_NE(Module, nullptr) << Narrow(*Error);
-	return Module;
-}
-
 typedef INT (*FDllMain)(void* Instance, DWORD Reason, void* Reserved);
 } // namespace
 
@@ -164,19 +157,14 @@ TEST(ModuleLoad, RegisteredClassesMatchThePackageTable)
 	InFreshProcess(
 	        [&]
 	        {
-		        void* Module = LoadModule();
+		        void* Module = LoadPackageModule();
 		        ASSERT_NE(Module, nullptr);
 		        EXPECT_EQ(std::u16string((const TCHAR*)dlsym(Module, "GPackage")), u"HalvrinNative");
+		        const std::vector<UClass*> Classes = PackageClasses();
+		        EXPECT_FALSE(Classes.empty());
 		        INT LastRow = -1;
-		        INT Registered = 0;
-		        for (UObject* Object : UObject::GObjObjects)
+		        for (UClass* Class : Classes)
 		        {
-			        if (!Object || Object->GetClass() != UClass::StaticClass())
-				        continue;
-			        UClass* Class = (UClass*)Object;
-			        if (std::u16string(Class->GetPackageName()) != u"HalvrinNative")
-				        continue;
-			        Registered++;
 			        std::string Name = Narrow(Class->GetName());
 			        INT Row = 0;
 			        while (Row < INT(std::size(ClassTable)) && Name != ClassTable[Row].RegistrationName)
@@ -202,7 +190,6 @@ TEST(ModuleLoad, RegisteredClassesMatchThePackageTable)
 			        ASSERT_NE(AutoClass, nullptr) << Name;
 			        EXPECT_EQ(*AutoClass, Class) << Name;
 		        }
-		        EXPECT_GT(Registered, 0);
 	        });
 }
 
@@ -211,7 +198,7 @@ TEST(ModuleLoad, RegisteredNativesMatchThePackageTable)
 	InFreshProcess(
 	        [&]
 	        {
-		        void* Module = LoadModule();
+		        void* Module = LoadPackageModule();
 		        ASSERT_NE(Module, nullptr);
 		        const TArray<const Native*>& Natives = GetRegisteredNatives();
 		        INT LastPosition = -1;
@@ -286,34 +273,18 @@ TEST(ModuleLoad, AttachFailsOnABrokenNameTable)
 namespace
 {
 // Counts the blocks tagged "new" that reach GMalloc.
-class TagCounter : public FMalloc
+class TagCounter : public MallocFront
 {
 public:
-	explicit TagCounter(FMalloc* InInner) : Inner(InInner) {}
-	void* Malloc(DWORD Count, const TCHAR* Tag) override
-	{
-		Note(Tag);
-		return Inner->Malloc(Count, Tag);
-	}
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		Note(Tag);
-		return Inner->Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner->Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
 	std::atomic<INT> NewBlocks{0};
 
 private:
-	void Note(const TCHAR* Tag)
+	bool Admits(DWORD, const TCHAR* Tag) override
 	{
-		if (Tag && std::u16string(Tag) == u"new")
+		if (IsModuleBlock(Tag))
 			NewBlocks++;
+		return true;
 	}
-	FMalloc* Inner;
 };
 } // namespace
 
@@ -322,8 +293,7 @@ TEST(ModuleLoad, ModuleAllocationsReachGMallocTaggedNewAndTheHostsDoNot)
 	InFreshProcess(
 	        [&]
 	        {
-		        static TagCounter Counter(GMalloc);
-		        GMalloc = &Counter;
+		        static TagCounter Counter;
 		        appInit();
 		        void* Module = dlopen(MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
 		        ASSERT_NE(Module, nullptr);

@@ -378,10 +378,10 @@ void ScriptRun::Execute()
 	appExecuteStatements(Stack);
 }
 
-void ScriptRun::CallNative(UFunction* Native, void* Result)
+void ScriptRun::CallNative(UFunction* NativeFunction, void* Result)
 {
 	FFrame Stack(Object, Function, Locals);
-	(Object->*(Native->Func))(Stack, Result);
+	Object->CallFunction(Stack, Result, NativeFunction);
 }
 
 ScriptRun::~ScriptRun()

@@ -116,9 +116,10 @@ class ScriptRun
 public:
 	ScriptRun(UObject* Object, UFunction* Function);
 	void Execute();
-	// Calls Native as the interpreter does, on the frame's object with the frame at
-	// the start of the code, which holds Native's Arguments; Result is its result.
-	void CallNative(UFunction* Native, void* Result);
+	// Calls NativeFunction as the interpreter does, on the frame's object with the
+	// frame at the start of the code, which holds its arguments; Result is its
+	// result. A function that is no native fails as it fails in script code.
+	void CallNative(UFunction* NativeFunction, void* Result);
 	~ScriptRun();
 	ScriptRun(const ScriptRun&) = delete;
 	ScriptRun& operator=(const ScriptRun&) = delete;

@@ -2,7 +2,9 @@
 // source-over into bitmaps of either kind of alpha.
 #include "GdiPlusTestSupport.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -36,19 +38,39 @@ TestPicture Painted(TestPicture Picture, int Left, int Top, int Width, int Heigh
 			Picture.Pixels[size_t(Y) * size_t(Picture.Width) + size_t(X)] = Color;
 	return Picture;
 }
+
+// A rectangle to draw into and the picture it leaves.
+struct RectangleCase
+{
+	const char* Name;
+	INT X, Y, Width, Height;
+	TestPicture Expected;
+};
+
+// Draws each case's rectangle with Draw into a new Width by Height RGB bitmap and
+// checks the picture it leaves.
+void ExpectRectangles(INT Width, INT Height, const std::vector<RectangleCase>& Cases,
+        const std::function<Status(GpGraphics*, const RectangleCase&)>& Draw)
+{
+	for (const RectangleCase& Case : Cases)
+	{
+		GpBitmap* Target = nullptr;
+		ASSERT_EQ(GdipCreateBitmapFromScan0(Width, Height, 0, PixelFormat32bppRGB, nullptr, &Target), Ok);
+		BitmapPointer Owner(Target);
+		{
+			GraphicsPointer Graphics = GraphicsOf(Target);
+			EXPECT_EQ(Draw(Graphics.get(), Case), Ok) << Case.Name;
+		}
+		EXPECT_EQ(ReadPicture(Target).Pixels, Case.Expected.Pixels) << Case.Name;
+	}
+}
 } // namespace
 
 TEST_F(GdiPlusTest, ImagesAreScaledIntoTheirRectangleAndClipped)
 {
 	const uint32_t Black = 0xFF000000, Colour = 0xFF3366CC;
-	struct Case
-	{
-		const char* Name;
-		INT X, Y, Width, Height;
-		TestPicture Expected;
-	};
 	const TestPicture Empty = MakeSolid(8, 6, Black);
-	const Case Cases[] = {
+	const std::vector<RectangleCase> Cases = {
 	        {"inside", 2, 1, 4, 3, Painted(Empty, 2, 1, 4, 3, Colour)},
 	        {"past the right and bottom edges", 5, 4, 10, 10, Painted(Empty, 5, 4, 3, 2, Colour)},
 	        {"from left of and above the bitmap", -3, -2, 5, 4, Painted(Empty, 0, 0, 2, 2, Colour)},
@@ -57,18 +79,9 @@ TEST_F(GdiPlusTest, ImagesAreScaledIntoTheirRectangleAndClipped)
 	        {"no width", 2, 1, 0, 3, Empty},
 	};
 	const BitmapPointer Source = MakeBitmap(MakeSolid(3, 3, Colour));
-	for (const Case& Case : Cases)
-	{
-		GpBitmap* Target = nullptr;
-		ASSERT_EQ(GdipCreateBitmapFromScan0(8, 6, 0, PixelFormat32bppRGB, nullptr, &Target), Ok);
-		BitmapPointer Owner(Target);
-		{
-			GraphicsPointer Graphics = GraphicsOf(Target);
-			EXPECT_EQ(GdipDrawImageRectI(Graphics.get(), Source.get(), Case.X, Case.Y, Case.Width, Case.Height), Ok)
-			        << Case.Name;
-		}
-		EXPECT_EQ(ReadPicture(Target).Pixels, Case.Expected.Pixels) << Case.Name;
-	}
+	ExpectRectangles(8, 6, Cases,
+	        [&](GpGraphics* Graphics, const RectangleCase& Case)
+	        { return GdipDrawImageRectI(Graphics, Source.get(), Case.X, Case.Y, Case.Width, Case.Height); });
 }
 
 TEST_F(GdiPlusTest, HalvingAveragesEachSquareOfFourAndMirroringSwapsSides)
@@ -129,31 +142,17 @@ TEST_F(GdiPlusTest, DrawingAndFillingCompositeSourceOver)
 TEST_F(GdiPlusTest, FillsCoverTheirRectangleWithinTheBitmap)
 {
 	const uint32_t Black = 0xFF000000, Green = 0xFF00C000;
-	struct Case
-	{
-		const char* Name;
-		INT X, Y, Width, Height;
-		TestPicture Expected;
-	};
 	const TestPicture Empty = MakeSolid(5, 4, Black);
-	const Case Cases[] = {
+	const std::vector<RectangleCase> Cases = {
 	        {"inside", 1, 1, 3, 2, Painted(Empty, 1, 1, 3, 2, Green)},
 	        {"over every edge", -2, -2, 20, 20, MakeSolid(5, 4, Green)},
 	        {"a negative width fills nothing", 4, 1, -3, 2, Empty},
 	        {"no height", 1, 1, 3, 0, Empty},
 	        {"below the bitmap", 0, 4, 5, 2, Empty},
 	};
-	for (const Case& Case : Cases)
-	{
-		GpBitmap* Target = nullptr;
-		ASSERT_EQ(GdipCreateBitmapFromScan0(5, 4, 0, PixelFormat32bppRGB, nullptr, &Target), Ok);
-		BitmapPointer Owner(Target);
-		{
-			GraphicsPointer Graphics = GraphicsOf(Target);
-			EXPECT_EQ(Fill(Graphics.get(), Green, Case.X, Case.Y, Case.Width, Case.Height), Ok) << Case.Name;
-		}
-		EXPECT_EQ(ReadPicture(Target).Pixels, Case.Expected.Pixels) << Case.Name;
-	}
+	ExpectRectangles(5, 4, Cases,
+	        [&](GpGraphics* Graphics, const RectangleCase& Case)
+	        { return Fill(Graphics, Green, Case.X, Case.Y, Case.Width, Case.Height); });
 }
 
 TEST_F(GdiPlusTest, DrawingCallsWantTheirObjects)
