@@ -11,15 +11,16 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "AHalvrinAiController.h"
 #include "AHalvrinPawn.h"
 #include "ConFileRegistry.h"
 #include "ConFixture.h"
 #include "Engine.h"
+#include "FlagScript.h"
 #include "GarbageFixture.h"
 #include "LogCapture.h"
+#include "MallocFront.h"
 #include "PawnScript.h"
 #include "ScratchFolder.h"
 #include "ScriptBuilder.h"
@@ -44,38 +45,25 @@ namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-// In front of GMalloc while armed: refuses the Nth block tagged "new", the tag of
-// every block of the module's own, and passes everything else on.
-class RefuseNthModuleBlock : public FMalloc
+// In front of GMalloc while armed: refuses the Nth module block and passes everything
+// else on.
+class RefuseNthModuleBlock : public MallocFront
 {
 public:
-	explicit RefuseNthModuleBlock(INT InRefused) : Inner(GMalloc), Refused(InRefused) { GMalloc = this; }
-	~RefuseNthModuleBlock() { GMalloc = Inner; }
-
-	void* Malloc(DWORD Count, const TCHAR* Tag) override { return Refuses(Tag) ? nullptr : Inner->Malloc(Count, Tag); }
-	void* Realloc(void* Original, DWORD Count, const TCHAR* Tag) override
-	{
-		return Refuses(Tag) ? nullptr : Inner->Realloc(Original, Count, Tag);
-	}
-	void Free(void* Original) override { Inner->Free(Original); }
-	void DumpAllocs() override {}
-	void HeapCheck() override {}
-	void Init() override {}
-	void Exit() override {}
+	explicit RefuseNthModuleBlock(INT InRefused) : Refused(InRefused) {}
 
 	bool bRefusedOne = false;
 	bool bPaused = false; // while the test's own code runs inside the call
 
 private:
-	bool Refuses(const TCHAR* Tag)
+	bool Admits(DWORD, const TCHAR* Tag) override
 	{
-		if (bPaused || !Tag || std::u16string_view(Tag) != u"new" || ++Seen != Refused)
-			return false;
+		if (bPaused || !IsModuleBlock(Tag) || ++Seen != Refused)
+			return true;
 		bRefusedOne = true;
-		return true;
+		return false;
 	}
 
-	FMalloc* Inner;
 	INT Refused;
 	INT Seen = 0;
 };
@@ -174,20 +162,6 @@ FFlag MakeFlag(const TCHAR* Id, INT Value)
 	Flag.Id = Id;
 	Flag.Value = Value;
 	return Flag;
-}
-
-UStruct* FlagStruct()
-{
-	static UStruct* Struct = []
-	{
-		UStruct* Made = ConstructObject<UStruct>(UStruct::StaticClass(), GSys);
-		Made->PropertiesSize = sizeof(FFlag);
-		Made->AddProperty(TEXT("Id"), CPT_String, offsetof(FFlag, Id));
-		Made->AddProperty(TEXT("Value"), CPT_Int, offsetof(FFlag, Value));
-		Made->AddProperty(TEXT("Expiration"), CPT_Int, offsetof(FFlag, Expiration));
-		return Made;
-	}();
-	return Struct;
 }
 
 // Collects log lines with the refusals paused: the lines are the test's blocks.

@@ -5,7 +5,7 @@
 //     ... the work: every block above 1 KiB is refused, the rest passed on ...
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "Core.h"
 
@@ -42,10 +42,11 @@ private:
 	FMalloc* Inner;
 };
 
-// The tag of every block of the module's own.
+// The tag of every block of the module's own. Compared in place: a string made here
+// would be a module block itself, asked for from inside the allocator.
 inline bool IsModuleBlock(const TCHAR* Tag)
 {
-	return Tag && std::u16string(Tag) == u"new";
+	return Tag && std::u16string_view(Tag) == u"new";
 }
 
 // Refuses the blocks that Refuses(Count, Tag) picks and passes the rest on.
