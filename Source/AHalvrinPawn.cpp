@@ -108,32 +108,32 @@ void APawn::physFlying(FLOAT DeltaTime, INT Iterations)
 
 // Natives.
 
+// One of the engine pawn's reachability tests: by swimming, flying or walking.
+typedef INT (APawn::*ReachableTest)(FVector Dest, INT ReachFlags, AActor* GoalActor);
+
 // int SwimReachable(vector Dest, int ReachFlags, Actor GoalActor), and the same for flying and walking.
-void AHalvrinPawn::execSwimReachable(FFrame& Stack, void* const Result)
+static void ExecReachable(APawn* Pawn, FFrame& Stack, void* const Result, ReachableTest Test)
 {
 	FVector Dest(0.f, 0.f, 0.f);
 	INT ReachFlags = 0;
 	AActor* GoalActor = nullptr;
 	ReadParams(Stack, InParam(Dest), InParam(ReachFlags), InParam(GoalActor));
-	GuardCall(Result, INT(0), [&] { return swimReachable(Dest, ReachFlags, GoalActor); });
+	GuardCall(Result, INT(0), [&] { return (Pawn->*Test)(Dest, ReachFlags, GoalActor); });
+}
+
+void AHalvrinPawn::execSwimReachable(FFrame& Stack, void* const Result)
+{
+	ExecReachable(this, Stack, Result, &APawn::swimReachable);
 }
 
 void AHalvrinPawn::execFlyReachable(FFrame& Stack, void* const Result)
 {
-	FVector Dest(0.f, 0.f, 0.f);
-	INT ReachFlags = 0;
-	AActor* GoalActor = nullptr;
-	ReadParams(Stack, InParam(Dest), InParam(ReachFlags), InParam(GoalActor));
-	GuardCall(Result, INT(0), [&] { return flyReachable(Dest, ReachFlags, GoalActor); });
+	ExecReachable(this, Stack, Result, &APawn::flyReachable);
 }
 
 void AHalvrinPawn::execWalkReachable(FFrame& Stack, void* const Result)
 {
-	FVector Dest(0.f, 0.f, 0.f);
-	INT ReachFlags = 0;
-	AActor* GoalActor = nullptr;
-	ReadParams(Stack, InParam(Dest), InParam(ReachFlags), InParam(GoalActor));
-	GuardCall(Result, INT(0), [&] { return walkReachable(Dest, ReachFlags, GoalActor); });
+	ExecReachable(this, Stack, Result, &APawn::walkReachable);
 }
 
 // iterator TraceActorsExt(class<Actor> BaseClass, out Actor OutActor, out vector HitLocation,

@@ -92,6 +92,37 @@ bool SweepPlane(const UModel* Model, INT iFirst, const FVector& Start, const FVe
 	return bMet;
 }
 
+// Hands the box's first contact with each plane of the model to Found(Time, Normal, iFirst).
+template <class TFound>
+void SweepPlanes(const UModel* Model, const FVector& Start, const FVector& Delta, const FVector& Extent,
+        bool bStartInsideBlocks, TFound&& Found)
+{
+	for (INT iFirst : Model->Planes)
+	{
+		FLOAT Time;
+		FVector Normal;
+		if (SweepPlane(Model, iFirst, Start, Delta, Extent, bStartInsideBlocks, Time, Normal))
+			Found(Time, Normal, iFirst);
+	}
+}
+
+// Hands the box's contact with the cylinder of each live actor that Accept lets through
+// to Found(Actor, Time, Normal).
+template <class TAccept, class TFound>
+void SweepActors(const TArray<AActor*>& Actors, const FVector& Start, const FVector& Delta, const FVector& Extent,
+        TAccept&& Accept, TFound&& Found)
+{
+	for (AActor* Actor : Actors)
+	{
+		if (!Actor || Actor->bDeleteMe || !Accept(Actor))
+			continue;
+		FLOAT Time;
+		FVector Normal;
+		if (SweepCylinder(Actor, Start, Delta, Extent, Time, Normal))
+			Found(Actor, Time, Normal);
+	}
+}
+
 bool BlocksActors(const AActor* Actor)
 {
 	return Actor->bCollideActors && Actor->bBlockActors;
@@ -119,23 +150,13 @@ FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, const FVector& End, const F
 		*Link = Hit;
 	};
 	if ((TraceFlags & TRACE_LevelGeometry) && Model)
-		for (INT iFirst : Model->Planes)
-		{
-			FLOAT Time;
-			FVector Normal;
-			if (SweepPlane(Model, iFirst, Start, Delta, Extent, true, Time, Normal))
-				Add((AActor*)LevelInfo, Time, Normal, iFirst);
-		}
-	for (AActor* Actor : Actors)
-	{
-		if (!Actor || Actor == SourceActor || Actor->bDeleteMe || !Actor->bCollideActors ||
-		        !(TraceFlags & TraceKind(Actor)))
-			continue;
-		FLOAT Time;
-		FVector Normal;
-		if (SweepCylinder(Actor, Start, Delta, Extent, Time, Normal))
-			Add(Actor, Time, Normal, INDEX_NONE);
-	}
+		SweepPlanes(Model, Start, Delta, Extent, true,
+		        [&](FLOAT Time, const FVector& Normal, INT iFirst) { Add((AActor*)LevelInfo, Time, Normal, iFirst); });
+	SweepActors(
+	        Actors, Start, Delta, Extent,
+	        [&](const AActor* Actor)
+	        { return Actor != SourceActor && Actor->bCollideActors && (TraceFlags & TraceKind(Actor)); },
+	        [&](AActor* Actor, FLOAT Time, const FVector& Normal) { Add(Actor, Time, Normal, INDEX_NONE); });
 	return First;
 }
 
@@ -160,25 +181,18 @@ UBOOL ULevel::SweepActor(AActor* Mover, const FVector& Start, const FVector& Del
 		Hit.Location = Start + Delta * Time;
 	};
 	if (Mover->bCollideWorld && Model)
-		for (INT iFirst : Model->Planes)
-		{
-			FLOAT Time;
-			FVector Normal;
-			if (SweepPlane(Model, iFirst, Start, Delta, Extent, !bNoFail, Time, Normal))
-				Keep(GetLevelInfo(), Time, Normal, iFirst);
-		}
+		SweepPlanes(Model, Start, Delta, Extent, !bNoFail,
+		        [&](FLOAT Time, const FVector& Normal, INT iFirst) { Keep(GetLevelInfo(), Time, Normal, iFirst); });
 	if (BlocksActors(Mover))
-		for (AActor* Other : Actors)
-		{
-			if (!Other || Other == Mover || Other->bDeleteMe || !BlocksActors(Other) ||
-			        (bIgnorePawns && Other->IsA(APawn::StaticClass())) ||
-			        (bIgnoreBases && (Mover->IsBasedOn(Other) || Other->IsBasedOn(Mover))))
-				continue;
-			FLOAT Time;
-			FVector Normal;
-			if (SweepCylinder(Other, Start, Delta, Extent, Time, Normal))
-				Keep(Other, Time, Normal, INDEX_NONE);
-		}
+		SweepActors(
+		        Actors, Start, Delta, Extent,
+		        [&](AActor* Other)
+		        {
+			        return Other != Mover && BlocksActors(Other) &&
+			               !(bIgnorePawns && Other->IsA(APawn::StaticClass())) &&
+			               !(bIgnoreBases && (Mover->IsBasedOn(Other) || Other->IsBasedOn(Mover)));
+		        },
+		        [&](AActor* Other, FLOAT Time, const FVector& Normal) { Keep(Other, Time, Normal, INDEX_NONE); });
 	return bBlocked;
 }
 

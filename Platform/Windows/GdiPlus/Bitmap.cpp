@@ -99,6 +99,20 @@ static void Unpremultiply(const BYTE* From, BYTE* To, INT Width)
 	}
 }
 
+// pixman's plain copy of the rows from one layout into another.
+static void CopyBetweenLayouts(const BYTE* Source, INT SourceStride, pixman_format_code_t SourceLayout, BYTE* Dest,
+        INT DestStride, pixman_format_code_t DestLayout, INT Width, INT Height)
+{
+	pixman_image_t* From = WrapRows((BYTE*)Source, SourceStride, Width, Height, SourceLayout);
+	pixman_image_t* To = WrapRows(Dest, DestStride, Width, Height, DestLayout);
+	if (From && To)
+		pixman_image_composite32(PIXMAN_OP_SRC, From, nullptr, To, 0, 0, 0, 0, 0, 0, Width, Height);
+	if (From)
+		pixman_image_unref(From);
+	if (To)
+		pixman_image_unref(To);
+}
+
 void ConvertPixels(const BYTE* Source, INT SourceStride, const FormatInfo& SourceFormat, BYTE* Dest, INT DestStride,
         const FormatInfo& DestFormat, INT Width, INT Height)
 {
@@ -106,14 +120,7 @@ void ConvertPixels(const BYTE* Source, INT SourceStride, const FormatInfo& Sourc
 	{
 		// pixman's plain copy from a layout without alpha into one with it writes 255 there.
 		const pixman_format_code_t Opaque = SourceFormat.BytesPerPixel == 3 ? PIXMAN_r8g8b8 : PIXMAN_x8r8g8b8;
-		pixman_image_t* From = WrapRows((BYTE*)Source, SourceStride, Width, Height, Opaque);
-		pixman_image_t* To = WrapRows(Dest, DestStride, Width, Height, DestFormat.Pixman);
-		if (From && To)
-			pixman_image_composite32(PIXMAN_OP_SRC, From, nullptr, To, 0, 0, 0, 0, 0, 0, Width, Height);
-		if (From)
-			pixman_image_unref(From);
-		if (To)
-			pixman_image_unref(To);
+		CopyBetweenLayouts(Source, SourceStride, Opaque, Dest, DestStride, DestFormat.Pixman, Width, Height);
 		return;
 	}
 	const bool bPremultiplied = SourceFormat.Format == PixelFormat32bppPARGB;
@@ -139,14 +146,7 @@ void ConvertPixels(const BYTE* Source, INT SourceStride, const FormatInfo& Sourc
 	}
 	// What is left involves an opaque format, where pixman's plain copy between layouts is the
 	// conversion: it adds alpha 255 or drops alpha, and straight or premultiplied makes no difference.
-	pixman_image_t* From = WrapRows((BYTE*)Source, SourceStride, Width, Height, SourceFormat.Pixman);
-	pixman_image_t* To = WrapRows(Dest, DestStride, Width, Height, DestFormat.Pixman);
-	if (From && To)
-		pixman_image_composite32(PIXMAN_OP_SRC, From, nullptr, To, 0, 0, 0, 0, 0, 0, Width, Height);
-	if (From)
-		pixman_image_unref(From);
-	if (To)
-		pixman_image_unref(To);
+	CopyBetweenLayouts(Source, SourceStride, SourceFormat.Pixman, Dest, DestStride, DestFormat.Pixman, Width, Height);
 }
 
 OwnedBlock CopyAsArgb(const BitmapObject& Image)

@@ -38,6 +38,13 @@ bool ClipSpan(int64_t Start, int64_t Extent, INT Limit, INT& From, INT& To)
 	return Low < High;
 }
 
+// The part of the rectangle that lies in the target; false where none does.
+bool ClipArea(const BitmapObject& Target, INT X, INT Y, INT Width, INT Height, Area& Part)
+{
+	return ClipSpan(X, Width, Target.Width, Part.Left, Part.Right) &&
+	       ClipSpan(Y, Height, Target.Height, Part.Top, Part.Bottom);
+}
+
 // The target rows of one drawing call as pixman composites them: the bitmap's own rows, or for
 // straight alpha a premultiplied copy of the area that goes back when the call is done.
 class DrawTarget
@@ -144,8 +151,7 @@ GpStatus WINGDIPAPI Gdiplus::DllExports::GdipDrawImageRectI(
 	BitmapObject& Target = *AsGraphics(Graphics)->Target;
 	const BitmapObject& Source = *AsBitmap(Image);
 	Area Part;
-	if (Width == 0 || Height == 0 || !ClipSpan(X, Width, Target.Width, Part.Left, Part.Right) ||
-	        !ClipSpan(Y, Height, Target.Height, Part.Top, Part.Bottom))
+	if (Width == 0 || Height == 0 || !ClipArea(Target, X, Y, Width, Height, Part))
 		return Ok;
 
 	DrawSource From(Source);
@@ -179,8 +185,7 @@ GpStatus WINGDIPAPI Gdiplus::DllExports::GdipFillRectangleI(
 		return InvalidParameter;
 	BitmapObject& Target = *AsGraphics(Graphics)->Target;
 	Area Part;
-	if (Width <= 0 || Height <= 0 || !ClipSpan(X, Width, Target.Width, Part.Left, Part.Right) ||
-	        !ClipSpan(Y, Height, Target.Height, Part.Top, Part.Bottom))
+	if (Width <= 0 || Height <= 0 || !ClipArea(Target, X, Y, Width, Height, Part))
 		return Ok;
 
 	// pixman's colours are 16 bits a channel and premultiplied.

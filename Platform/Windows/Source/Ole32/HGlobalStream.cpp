@@ -2,6 +2,7 @@
 // memory calls on every access, so that a stream sees what the block holds now; clones
 // share the block and keep positions of their own.
 #include "objbase.h"
+#include "ComObject.h"
 #include "StandInFaults.h"
 
 #include <atomic>
@@ -31,36 +32,19 @@ struct SharedBlock
 	}
 };
 
-class HGlobalStream final : public IStream
+class HGlobalStream final : public ComObject<HGlobalStream, IStream>
 {
 public:
 	HGlobalStream(SharedBlock* InBlock, ULONGLONG InPosition) : Block(InBlock), Position(InPosition) {}
+	~HGlobalStream() { Block->ReleaseStream(); }
 	HGlobalStream(const HGlobalStream&) = delete;
 	HGlobalStream& operator=(const HGlobalStream&) = delete;
 
-	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
+	void* FindInterface(REFIID Iid)
 	{
-		if (!Object)
-			return E_POINTER;
-		if (Iid != IID_IUnknown && Iid != IID_ISequentialStream && Iid != IID_IStream)
-		{
-			*Object = nullptr;
-			return E_NOINTERFACE;
-		}
-		AddRef();
-		*Object = static_cast<IStream*>(this);
-		return S_OK;
-	}
-	ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
-	ULONG STDMETHODCALLTYPE Release() override
-	{
-		const ULONG Left = --References;
-		if (Left == 0)
-		{
-			Block->ReleaseStream();
-			delete this;
-		}
-		return Left;
+		if (Iid == IID_IUnknown || Iid == IID_ISequentialStream || Iid == IID_IStream)
+			return static_cast<IStream*>(this);
+		return nullptr;
 	}
 
 	HRESULT STDMETHODCALLTYPE Read(void* Buffer, ULONG Count, ULONG* BytesRead) override
@@ -216,7 +200,6 @@ private:
 		return S_OK;
 	}
 
-	std::atomic<ULONG> References{1};
 	SharedBlock* Block;
 	ULONGLONG Position;
 };

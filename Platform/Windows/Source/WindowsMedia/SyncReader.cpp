@@ -2,12 +2,12 @@
 // answers for its attributes and its one stream.
 #include "wmsdk.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "ComObject.h"
 #include "MediaProbe.h"
 #include "StandInFaults.h"
 #include "objbase.h"
@@ -25,32 +25,18 @@ GUID AudioSubtype(WORD FormatTag)
 	return Subtype;
 }
 
-class StreamConfig final : public IWMStreamConfig, public IWMMediaProps
+class StreamConfig final : public ComObject<StreamConfig, IWMStreamConfig, IWMMediaProps>
 {
 public:
 	StreamConfig(const MediaFormat& InFormat, bool bInVideo) : Format(InFormat), bVideo(bInVideo) {}
 
-	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
+	void* FindInterface(REFIID Iid)
 	{
-		if (!Object)
-			return E_POINTER;
-		*Object = nullptr;
 		if (Iid == IID_IUnknown || Iid == IID_IWMStreamConfig)
-			*Object = static_cast<IWMStreamConfig*>(this);
-		else if (Iid == IID_IWMMediaProps && !StandInTakeFault(FAULT_WMQueryMediaProps))
-			*Object = static_cast<IWMMediaProps*>(this);
-		else
-			return E_NOINTERFACE;
-		AddRef();
-		return S_OK;
-	}
-	ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
-	ULONG STDMETHODCALLTYPE Release() override
-	{
-		const ULONG Left = --References;
-		if (Left == 0)
-			delete this;
-		return Left;
+			return static_cast<IWMStreamConfig*>(this);
+		if (Iid == IID_IWMMediaProps && !StandInTakeFault(FAULT_WMQueryMediaProps))
+			return static_cast<IWMMediaProps*>(this);
+		return nullptr;
 	}
 
 	HRESULT STDMETHODCALLTYPE GetStreamType(GUID* StreamType) override { return GetType(StreamType); }
@@ -110,12 +96,11 @@ public:
 	}
 
 private:
-	std::atomic<ULONG> References{1};
 	MediaFormat Format;
 	bool bVideo;
 };
 
-class SyncReader final : public IWMSyncReader, public IWMHeaderInfo, public IWMProfile
+class SyncReader final : public ComObject<SyncReader, IWMSyncReader, IWMHeaderInfo, IWMProfile>
 {
 public:
 	SyncReader() {}
@@ -123,29 +108,15 @@ public:
 	SyncReader(const SyncReader&) = delete;
 	SyncReader& operator=(const SyncReader&) = delete;
 
-	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Iid, void** Object) override
+	void* FindInterface(REFIID Iid)
 	{
-		if (!Object)
-			return E_POINTER;
-		*Object = nullptr;
 		if (Iid == IID_IUnknown || Iid == IID_IWMSyncReader)
-			*Object = static_cast<IWMSyncReader*>(this);
-		else if (Iid == IID_IWMHeaderInfo && !StandInTakeFault(FAULT_WMQueryHeaderInfo))
-			*Object = static_cast<IWMHeaderInfo*>(this);
-		else if (Iid == IID_IWMProfile && !StandInTakeFault(FAULT_WMQueryProfile))
-			*Object = static_cast<IWMProfile*>(this);
-		else
-			return E_NOINTERFACE;
-		AddRef();
-		return S_OK;
-	}
-	ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
-	ULONG STDMETHODCALLTYPE Release() override
-	{
-		const ULONG Left = --References;
-		if (Left == 0)
-			delete this;
-		return Left;
+			return static_cast<IWMSyncReader*>(this);
+		if (Iid == IID_IWMHeaderInfo && !StandInTakeFault(FAULT_WMQueryHeaderInfo))
+			return static_cast<IWMHeaderInfo*>(this);
+		if (Iid == IID_IWMProfile && !StandInTakeFault(FAULT_WMQueryProfile))
+			return static_cast<IWMProfile*>(this);
+		return nullptr;
 	}
 
 	HRESULT STDMETHODCALLTYPE Close() override
@@ -264,7 +235,6 @@ public:
 	}
 
 private:
-	std::atomic<ULONG> References{1};
 	IStream* Stream = nullptr; // the open file's stream, held until Close
 	MediaFormat Format;
 };
