@@ -97,13 +97,14 @@ void BM_LoadSoundBesideMpg123(benchmark::State& State)
 	Script.Let(Script.Var(Loaded), Script.Call(FindOrDeclareNative(USoundManager::StaticClass(), TEXT("LoadSound")),
 	                                       {Script.Str(*Path), Script.Var(Sound), Script.None()}));
 	ScriptRun Run(USoundManager::StaticClass()->GetDefaultObject(), Script.Finish());
-	const auto TimeLoadSound = [&](INT& Bytes)
+	INT ImageBytes = 0;
+	const auto LoadSound = [&]
 	{
 		const Clock::time_point Start = Clock::now();
 		Run.Execute();
 		const double Seconds = SecondsSince(Start);
 		USound* Made = (USound*)Run.Get<UObject*>(Sound);
-		Bytes = Run.Get<UBOOL>(Loaded) && Made ? Made->GetData().Num() : -1;
+		ImageBytes = Run.Get<UBOOL>(Loaded) && Made ? Made->GetData().Num() : -1;
 		// The sounds of earlier iterations would pile up otherwise.
 		delete Made;
 		Run.Get<UObject*>(Sound) = nullptr;
@@ -111,12 +112,7 @@ void BM_LoadSoundBesideMpg123(benchmark::State& State)
 	};
 
 	Mpg123Decode Baseline;
-	INT ImageBytes = 0;
 	size_t DecodedBytes = 0;
-	const auto LoadSound = [&]
-	{
-		return TimeLoadSound(ImageBytes);
-	};
 	const auto Decode = [&]
 	{
 		return Baseline.Run(DecodedBytes);
