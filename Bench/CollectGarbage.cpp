@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "LinkedModule.h"
+#include "BenchMain.h"
 #include "PairedRatios.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
@@ -176,10 +176,5 @@ BENCHMARK(CollectBeside)
 
 int main(int ArgCount, char** Args)
 {
-	if (!AttachLinkedModule())
-		std::abort();
-	benchmark::Initialize(&ArgCount, Args);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return RunLinkedBenchmarks(ArgCount, Args);
 }

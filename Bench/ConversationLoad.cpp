@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "ConFile.h"
 #include "ConFileWriter.h"
-#include "LinkedModule.h"
 #include "PairedRatios.h"
 
 namespace
@@ -639,10 +639,5 @@ BENCHMARK(ConversationLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Min
 
 int main(int ArgCount, char** Args)
 {
-	if (!AttachLinkedModule())
-		std::abort();
-	benchmark::Initialize(&ArgCount, Args);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return RunLinkedBenchmarks(ArgCount, Args);
 }

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "LinkedModule.h"
+#include "BenchMain.h"
 #include "PairedRatios.h"
 #include "ScriptBuilder.h"
 #include "UFileManager.h"
@@ -160,12 +160,8 @@ BENCHMARK(BM_FileRead)
 
 int main(int ArgCount, char** Args)
 {
-	if (!AttachLinkedModule())
-		std::abort();
 	WriteBenchFile();
-	benchmark::Initialize(&ArgCount, Args);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	const int Result = RunLinkedBenchmarks(ArgCount, Args);
 	std::remove(BenchFilePath().c_str());
-	return 0;
+	return Result;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkedModule.h"
+#include "BenchMain.h"
 #include "PairedRatios.h"
 #include "UGameFlags.h"
 
@@ -192,10 +192,5 @@ BENCHMARK(ExportImport)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 int main(int ArgCount, char** Args)
 {
-	if (!AttachLinkedModule())
-		std::abort();
-	benchmark::Initialize(&ArgCount, Args);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return RunLinkedBenchmarks(ArgCount, Args);
 }

@@ -5,58 +5,21 @@
 // and 90th percentiles.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 #include <pixman.h>
 
+#include "BenchMain.h"
+#include "BenchPicture.h"
 #include "ImageHelpers.h"
-#include "LinkedModule.h"
 #include "PairedRatios.h"
 
 namespace
 {
-const int Side = 1024;
 const int ScaledSide = 512;
-const int Quality = 100;
-
-std::string TempPath(const char* Name)
-{
-	return "/tmp/HalvrinImages-" + std::to_string(getpid()) + "-" + Name;
-}
-
-std::u16string Wide(const std::string& Ascii)
-{
-	return std::u16string(Ascii.begin(), Ascii.end());
-}
-
-// A photograph's worth of detail: gradients under a fine pseudo-random grain.
-const BitmapHolder& Picture()
-{
-	static BitmapHolder Made = []
-	{
-		BitmapHolder Holder(Side, Side, 32);
-		uint32_t Seed = 12345;
-		uint32_t* Pixels = (uint32_t*)Holder.GetBits();
-		for (int Y = 0; Y < Side; Y++)
-			for (int X = 0; X < Side; X++)
-			{
-				Seed = Seed * 1103515245u + 12345u;
-				const uint32_t Grain = (Seed >> 16) & 0x1F;
-				const uint32_t Red = (X / 4 + Grain) & 0xFF, Green = (Y / 4 + Grain) & 0xFF,
-				               Blue = ((X + Y) / 8 + Grain) & 0xFF;
-				Pixels[Y * Side + X] = 0xFF000000u | Red << 16 | Green << 8 | Blue;
-			}
-		return Holder;
-	}();
-	return Made;
-}
 
 void LibjpegSave(const std::string& Path, const BYTE* Rows)
 {
@@ -66,16 +29,16 @@ void LibjpegSave(const std::string& Path, const BYTE* Rows)
 	Info.err = jpeg_std_error(&Errors);
 	jpeg_create_compress(&Info);
 	jpeg_stdio_dest(&Info, File);
-	Info.image_width = Side;
-	Info.image_height = Side;
+	Info.image_width = PictureSide;
+	Info.image_height = PictureSide;
 	Info.input_components = 4;
 	Info.in_color_space = JCS_EXT_BGRX;
 	jpeg_set_defaults(&Info);
-	jpeg_set_quality(&Info, Quality, TRUE);
+	jpeg_set_quality(&Info, PictureQuality, TRUE);
 	jpeg_start_compress(&Info, TRUE);
 	while (Info.next_scanline < Info.image_height)
 	{
-		JSAMPROW Row = (JSAMPROW)(Rows + size_t(Info.next_scanline) * Side * 4);
+		JSAMPROW Row = (JSAMPROW)(Rows + size_t(Info.next_scanline) * PictureSide * 4);
 		jpeg_write_scanlines(&Info, &Row, 1);
 	}
 	jpeg_finish_compress(&Info);
@@ -110,12 +73,13 @@ std::vector<BYTE> LibjpegLoad(const std::string& Path)
 std::vector<uint32_t> PixmanScale(const BYTE* Rows)
 {
 	std::vector<uint32_t> Scaled(size_t(ScaledSide) * ScaledSide);
-	pixman_image_t* Source = pixman_image_create_bits(PIXMAN_x8r8g8b8, Side, Side, (uint32_t*)Rows, Side * 4);
+	pixman_image_t* Source =
+	        pixman_image_create_bits(PIXMAN_x8r8g8b8, PictureSide, PictureSide, (uint32_t*)Rows, PictureSide * 4);
 	pixman_image_t* Target =
 	        pixman_image_create_bits(PIXMAN_a8r8g8b8, ScaledSide, ScaledSide, Scaled.data(), ScaledSide * 4);
 	pixman_transform_t Transform;
-	pixman_transform_init_scale(&Transform, pixman_double_to_fixed(double(Side) / ScaledSide),
-	        pixman_double_to_fixed(double(Side) / ScaledSide));
+	pixman_transform_init_scale(&Transform, pixman_double_to_fixed(double(PictureSide) / ScaledSide),
+	        pixman_double_to_fixed(double(PictureSide) / ScaledSide));
 	pixman_image_set_transform(Source, &Transform);
 	pixman_image_set_filter(Source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
 	pixman_image_set_repeat(Source, PIXMAN_REPEAT_PAD);
@@ -128,14 +92,14 @@ std::vector<uint32_t> PixmanScale(const BYTE* Rows)
 void BM_SaveBitmapJpeg(benchmark::State& State)
 {
 	const BitmapHolder& Holder = Picture();
-	const std::string HelperPath = TempPath("helper.jpg"), LibraryPath = TempPath("library.jpg");
+	const std::string HelperPath = BenchTempPath("helper.jpg"), LibraryPath = BenchTempPath("library.jpg");
 	const std::u16string HelperWide = Wide(HelperPath);
 	PairedRatios Pairs({"helper", "library"});
 	for (auto _ : State)
 		State.SetIterationTime(Pairs.Time(
 		        [&]
 		        {
-			        if (SaveBitmapJpeg(HelperWide.c_str(), Holder, JpegImageFormat, Quality) != Gdiplus::Ok)
+			        if (SaveBitmapJpeg(HelperWide.c_str(), Holder, JpegImageFormat, PictureQuality) != Gdiplus::Ok)
 				        State.SkipWithError("SaveBitmapJpeg failed");
 		        },
 		        [&] { LibjpegSave(LibraryPath, Holder.GetBits()); }));
@@ -146,7 +110,7 @@ void BM_SaveBitmapJpeg(benchmark::State& State)
 
 void BM_LoadBitmapFromFile(benchmark::State& State)
 {
-	const std::string Path = TempPath("load.jpg");
+	const std::string Path = BenchTempPath("load.jpg");
 	LibjpegSave(Path, Picture().GetBits());
 	const std::u16string PathWide = Wide(Path);
 	PairedRatios Pairs({"helper", "library"});
@@ -200,15 +164,6 @@ BENCHMARK(BM_ScaleBitmap)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTi
 
 int main(int ArgCount, char** Args)
 {
-	// Freed blocks stay with the process, so that no pass pays page faults for memory the one
-	// before it happened to hand back to the kernel: glibc otherwise trims the heap whenever more
-	// than a threshold it moves with the block sizes lies free at its top.
-	mallopt(M_MMAP_THRESHOLD, 16 << 20);
-	mallopt(M_TRIM_THRESHOLD, 512 << 20);
-	benchmark::Initialize(&ArgCount, Args);
-	if (!AttachLinkedModule())
-		return 1;
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	KeepFreedBlocks();
+	return RunLinkedBenchmarks(ArgCount, Args);
 }

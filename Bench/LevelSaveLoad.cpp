@@ -1,11 +1,11 @@
 // SaveLevel then LoadUnrealPackage of a level of 10,000 actors, and of levels of 4 and
 // 16 times as many, through the natives as script calls them. Each iteration saves and
-// loads the larger level once and the level of 10,000 as many times as make the same
-// number of actors, the larger first in every other iteration, and keeps the ratio of
-// their times: 1 is linear. The report gives the median ratio with the 10th and 90th
-// percentiles as its spread, and the time per actor at each size. The loaded objects
-// are freed between runs, outside the times, and each level is saved and loaded once
-// before the timed runs.
+// loads the larger level once and then the level of 10,000 as many times as make the
+// same number of actors, and keeps the ratio of their times, large/small: 1 is linear.
+// The report gives the median ratio with the 10th and 90th percentiles as its spread
+// (PairedRatios.h), and the time per actor at each size. The loaded objects are freed
+// between runs, outside the times, and each level is saved and loaded once before the
+// timed runs.
 //
 // Half the actors are pawns and half AI controllers, each pawn possessed by a
 // controller of its own and anchored to the pawn before it, so that every actor
@@ -16,7 +16,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "Engine.h"
-#include "LinkedModule.h"
+#include "PairedRatios.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
 #include "UGameManager.h"
@@ -137,22 +137,6 @@ private:
 	std::unique_ptr<ScriptRun> LoadRun;
 };
 
-// The median and spread of the paired ratios, as the benchmark's counters.
-void ReportRatios(benchmark::State& State, std::vector<double>& Ratios)
-{
-	if (Ratios.empty())
-		return;
-	std::sort(Ratios.begin(), Ratios.end());
-	auto At = [&](double Fraction)
-	{
-		return Ratios[size_t(Fraction * double(Ratios.size() - 1) + 0.5)];
-	};
-	State.counters["ratio_median"] = At(0.5);
-	State.counters["ratio_p10"] = At(0.1);
-	State.counters["ratio_p90"] = At(0.9);
-	State.counters["pairs"] = double(Ratios.size());
-}
-
 BenchLevel& LevelOf(INT Actors)
 {
 	static std::vector<std::unique_ptr<BenchLevel>> Levels;
@@ -168,29 +152,25 @@ void SaveAndLoadBeside(benchmark::State& State)
 	const INT Times = INT(State.range(0));
 	BenchLevel& Small = LevelOf(BaseActors);
 	BenchLevel& Large = LevelOf(BaseActors * Times);
-	std::vector<double> Ratios;
-	double SmallTotal = 0.0, LargeTotal = 0.0;
-	bool bLargeFirst = true;
-	for (auto _ : State)
+	const auto LargeLevel = [&]
 	{
-		double SmallSeconds = 0.0, LargeSeconds = 0.0;
-		for (int Half = 0; Half < 2; Half++)
-			if ((Half == 0) == bLargeFirst)
-				LargeSeconds = Large.SaveAndLoad();
-			else
-				for (INT Run = 0; Run < Times; Run++)
-					SmallSeconds += Small.SaveAndLoad();
-		bLargeFirst = !bLargeFirst;
-		State.SetIterationTime(LargeSeconds);
-		Ratios.push_back(LargeSeconds / SmallSeconds);
-		SmallTotal += SmallSeconds;
-		LargeTotal += LargeSeconds;
-	}
-	const double Actors = double(State.iterations()) * BaseActors * Times;
-	State.counters["ns_per_actor_1x"] = SmallTotal / Actors * 1e9;
-	State.counters["ns_per_actor_large"] = LargeTotal / Actors * 1e9;
+		return Large.SaveAndLoad();
+	};
+	const auto SmallLevels = [&]
+	{
+		double Seconds = 0.0;
+		for (INT Run = 0; Run < Times; Run++)
+			Seconds += Small.SaveAndLoad();
+		return Seconds;
+	};
+	PairedRatios Pairs({"large", "small"});
+	for (auto _ : State)
+		State.SetIterationTime(Pairs.Time(LargeLevel, SmallLevels));
 	State.SetItemsProcessed(State.iterations() * BaseActors * Times);
-	ReportRatios(State, Ratios);
+	Pairs.Report(State, {{"large", "small"}});
+	// Each side saves and loads the same number of actors in an iteration.
+	for (const std::string Side : {"large", "small"})
+		State.counters[Side + "_ns_per_actor"] = State.counters[Side + "_s"] / (BaseActors * Times) * 1e9;
 }
 } // namespace
 
@@ -198,15 +178,10 @@ BENCHMARK(SaveAndLoadBeside)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(ben
 
 int main(int ArgCount, char** Args)
 {
-	if (!AttachLinkedModule())
-		std::abort();
 	// The heap keeps what a freed level held, as a running game's does, so that a run
 	// takes its memory from the heap and not as fresh pages that the system must clear:
 	// the runs time the save and the load, not the kernel.
 	mallopt(M_TRIM_THRESHOLD, 1 << 30);
 	mallopt(M_MMAP_THRESHOLD, 1 << 30);
-	benchmark::Initialize(&ArgCount, Args);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return RunLinkedBenchmarks(ArgCount, Args);
 }

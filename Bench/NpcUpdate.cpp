@@ -1,6 +1,6 @@
-// The NPC's per-frame update in one run beside its baselines, interleaved, each
-// sample a pair whose ratio is kept; the report gives the median ratio with the
-// 10th and 90th percentiles as its spread:
+// The NPC's per-frame update in one run beside its baselines, both sides in every
+// iteration, each iteration a pair whose ratio is kept; the report gives the median
+// ratio with the 10th and 90th percentiles as its spread (PairedRatios.h):
 // - one frame of 10,000 NPCs in a level, with timers, decays and the blend running
 //   and no event raised, beside a plain loop that does the same arithmetic to the
 //   same fields of the same NPCs;
@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 #include "AHalvrinNpcPawn.h"
-#include "LinkedModule.h"
+#include "BenchMain.h"
+#include "PairedRatios.h"
 #include "ScriptBuilder.h"
 
 namespace
@@ -27,21 +27,6 @@ typedef std::chrono::steady_clock Clock;
 double Seconds(Clock::time_point Start)
 {
 	return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-// Median and spread of the paired ratios, as the benchmark's counters.
-void ReportRatios(benchmark::State& State, std::vector<double>& Ratios)
-{
-	if (Ratios.empty())
-		return;
-	std::sort(Ratios.begin(), Ratios.end());
-	auto At = [&](double Fraction)
-	{
-		return Ratios[size_t(Fraction * double(Ratios.size() - 1))];
-	};
-	State.counters["ratio_median"] = At(0.5);
-	State.counters["ratio_p10"] = At(0.1);
-	State.counters["ratio_p90"] = At(0.9);
 }
 
 ULevel* MakeLevel()
@@ -135,35 +120,24 @@ void TickBeside(benchmark::State& State)
 		SetRunning(Npc, Anchor, Index);
 		Npcs.push_back(Npc);
 	}
-	std::vector<double> Ratios;
-	bool bModuleFirst = true;
-	for (auto _ : State)
+	const auto Module = [&]
 	{
-		double Module = 0.0, Plain = 0.0;
-		for (int Half = 0; Half < 2; Half++)
-		{
-			const Clock::time_point Start = Clock::now();
-			if ((Half == 0) == bModuleFirst)
-			{
-				// As the level's frame ticks its actors, through the actor's virtual tick.
-				for (AHalvrinNpcPawn* Npc : Npcs)
-					((AActor*)Npc)->Tick(DeltaTime, LEVELTICK_All);
-				Module = Seconds(Start);
-			}
-			else
-			{
-				for (AHalvrinNpcPawn* Npc : Npcs)
-					PlainUpdate(*Npc, DeltaTime);
-				Plain = Seconds(Start);
-			}
-		}
-		bModuleFirst = !bModuleFirst;
+		// As the level's frame ticks its actors, through the actor's virtual tick.
+		for (AHalvrinNpcPawn* Npc : Npcs)
+			((AActor*)Npc)->Tick(DeltaTime, LEVELTICK_All);
 		benchmark::ClobberMemory();
-		State.SetIterationTime(Module);
-		Ratios.push_back(Module / Plain);
-	}
+	};
+	const auto Plain = [&]
+	{
+		for (AHalvrinNpcPawn* Npc : Npcs)
+			PlainUpdate(*Npc, DeltaTime);
+		benchmark::ClobberMemory();
+	};
+	PairedRatios Pairs({"module", "plain"});
+	for (auto _ : State)
+		State.SetIterationTime(Pairs.Time(Module, Plain));
 	State.SetItemsProcessed(State.iterations() * NpcCount);
-	ReportRatios(State, Ratios);
+	Pairs.Report(State, {{"module", "plain"}});
 }
 
 // An NPC script class whose EnableCloak does nothing, so that a raise costs what
@@ -191,10 +165,10 @@ UClass* QuietNpcClass()
 	return AQuietNpcPawn::StaticClass();
 }
 
-// Three loops over the same NPC, in turn: its update uncloaked (U), cloaked, which
-// raises EnableCloak (A), and uncloaked followed by a bare ProcessEvent of the
-// function found once (B). The raise costs A - U, the bare call B - U, each with
-// the same work around it.
+// Loops of updates of the same NPC: uncloaked (U), cloaked, which raises EnableCloak
+// (A), and uncloaked, each followed by a bare ProcessEvent of the function found once
+// (B). The raise costs A - U, the bare call B - U, each with the same work around it:
+// each side times its own U just before its loop and answers the difference.
 void RaiseBeside(benchmark::State& State)
 {
 	const int Calls = 10000;
@@ -205,32 +179,33 @@ void RaiseBeside(benchmark::State& State)
 	{
 		UBOOL bEnable;
 	} Parms = {0};
-	std::vector<double> Ratios;
-	int Turn = 0;
-	for (auto _ : State)
+	const auto Updates = [&](bool bCloaked, bool bBareCall)
 	{
-		double Times[3] = {};
-		for (int Step = 0; Step < 3; Step++)
+		Npc->bHasCloak = bCloaked;
+		const Clock::time_point Start = Clock::now();
+		for (int Call = 0; Call < Calls; Call++)
 		{
-			const int Which = (Step + Turn) % 3;
-			Npc->bHasCloak = Which == 1;
-			const Clock::time_point Start = Clock::now();
-			for (int Call = 0; Call < Calls; Call++)
-			{
-				((AActor*)Npc)->Tick(DeltaTime, LEVELTICK_All);
-				if (Which == 2)
-					Npc->ProcessEvent(EnableCloak, &Parms);
-			}
-			Times[Which] = Seconds(Start);
+			((AActor*)Npc)->Tick(DeltaTime, LEVELTICK_All);
+			if (bBareCall)
+				Npc->ProcessEvent(EnableCloak, &Parms);
 		}
-		Turn++;
-		const double Raised = Times[1] - Times[0];
-		const double Bare = Times[2] - Times[0];
-		State.SetIterationTime(Raised > 0.0 ? Raised : 0.0);
-		Ratios.push_back(Raised / Bare);
-	}
+		return Seconds(Start);
+	};
+	const auto Raised = [&]
+	{
+		const double Uncloaked = Updates(false, false);
+		return Updates(true, false) - Uncloaked;
+	};
+	const auto Bare = [&]
+	{
+		const double Uncloaked = Updates(false, false);
+		return Updates(false, true) - Uncloaked;
+	};
+	PairedRatios Pairs({"raised", "bare"});
+	for (auto _ : State)
+		State.SetIterationTime(std::max(Pairs.Time(Raised, Bare), 0.0));
 	State.SetItemsProcessed(State.iterations() * Calls);
-	ReportRatios(State, Ratios);
+	Pairs.Report(State, {{"raised", "bare"}});
 }
 } // namespace
 
@@ -239,10 +214,5 @@ BENCHMARK(RaiseBeside)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int ArgCount, char** Args)
 {
-	if (!AttachLinkedModule())
-		std::abort();
-	benchmark::Initialize(&ArgCount, Args);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return RunLinkedBenchmarks(ArgCount, Args);
 }

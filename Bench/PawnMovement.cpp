@@ -1,7 +1,7 @@
 // The pawn's trace and flying step in one run beside the engine operations they
 // are made of, called directly, both sides in every iteration, each iteration a
 // pair whose ratio is kept; the report gives the median ratio with the 10th and
-// 90th percentiles as its spread:
+// 90th percentiles as its spread (PairedRatios.h):
 // - TraceActorsExt over a segment with 100 hits, run by script code with an empty
 //   loop body, beside a mark, the multi-line check, the same filter over the hits
 //   and the pop;
@@ -10,72 +10,43 @@
 //   wall) made by a plain loop.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <vector>
-
 #include "AHalvrinPawn.h"
-#include "LinkedModule.h"
+#include "BenchMain.h"
+#include "PairedRatios.h"
 #include "PawnScript.h"
 #include "ScriptNatives.h"
 #include "TestWorld.h"
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
-
-double Seconds(Clock::time_point Start)
-{
-	return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-// Median and spread of the paired ratios, as the benchmark's counters.
-void ReportRatios(benchmark::State& State, std::vector<double>& Ratios)
-{
-	if (Ratios.empty())
-		return;
-	std::sort(Ratios.begin(), Ratios.end());
-	auto At = [&](double Fraction)
-	{
-		return Ratios[size_t(Fraction * double(Ratios.size() - 1))];
-	};
-	State.counters["ratio_median"] = At(0.5);
-	State.counters["ratio_p10"] = At(0.1);
-	State.counters["ratio_p90"] = At(0.9);
-}
-
 ULevel* MakeLevel()
 {
 	static UPackage* Package = UObject::CreatePackage(nullptr, TEXT("PawnMovementBench"));
 	return new (Package) ULevel(nullptr);
 }
 
-// Runs First and then Second, each Repeats times, in every iteration; the sample's
-// time is First's, its ratio First over Second. The order stays the same, so that
-// each side always follows the other: were it to turn, a side would follow itself
-// now and then, its data still in the caches.
-template <class FFirst, class FSecond>
-void Beside(benchmark::State& State, INT Repeats, FFirst&& First, FSecond&& Second)
+// Runs the module's side and then the engine calls it is made of, each Repeats times,
+// in every iteration; the iteration's time is the module's.
+template <class FModule, class FEngine>
+void Beside(benchmark::State& State, INT Repeats, FModule&& Module, FEngine&& Engine)
 {
-	std::vector<double> Ratios;
-	for (auto _ : State)
+	const auto ModuleSide = [&]
 	{
-		Clock::time_point Start = Clock::now();
 		for (INT Repeat = 0; Repeat < Repeats; Repeat++)
-			First();
-		const double FirstSeconds = Seconds(Start);
-		Start = Clock::now();
-		for (INT Repeat = 0; Repeat < Repeats; Repeat++)
-			Second();
-		const double SecondSeconds = Seconds(Start);
+			Module();
 		benchmark::ClobberMemory();
-		State.SetIterationTime(FirstSeconds);
-		Ratios.push_back(FirstSeconds / SecondSeconds);
-	}
+	};
+	const auto EngineSide = [&]
+	{
+		for (INT Repeat = 0; Repeat < Repeats; Repeat++)
+			Engine();
+		benchmark::ClobberMemory();
+	};
+	PairedRatios Pairs({"module", "engine"});
+	for (auto _ : State)
+		State.SetIterationTime(Pairs.Time(ModuleSide, EngineSide));
 	State.SetItemsProcessed(State.iterations() * Repeats);
-	ReportRatios(State, Ratios);
+	Pairs.Report(State, {{"module", "engine"}});
 }
 
 void TraceBeside(benchmark::State& State)
@@ -235,10 +206,5 @@ BENCHMARK(FlyBeside)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int ArgCount, char** Args)
 {
-	if (!AttachLinkedModule())
-		std::abort();
-	benchmark::Initialize(&ArgCount, Args);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return RunLinkedBenchmarks(ArgCount, Args);
 }

@@ -1,20 +1,22 @@
 // LoadSound of a 60-second MP3 beside libmpg123 decoding the same file straight into
 // memory, in the same format (one channel, 44,100 Hz, 16 bits). Each iteration times
-// both, in alternating order, and the report gives the median of the paired ratios
-// (LoadSound over libmpg123) with the 10th and 90th percentiles as the spread.
+// both, LoadSound first, and the report gives the median of the paired ratios
+// (LoadSound over libmpg123) with the 10th and 90th percentiles as the spread
+// (PairedRatios.h), and each side's mean seconds.
 #include <benchmark/benchmark.h>
 
 #include <mpg123.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchMain.h"
 #include "Engine.h"
-#include "LinkedModule.h"
+#include "PairedRatios.h"
 #include "ScriptBuilder.h"
 #include "ScriptNatives.h"
 #include "ToneWriter.h"
@@ -95,13 +97,14 @@ void BM_LoadSoundBesideMpg123(benchmark::State& State)
 	Script.Let(Script.Var(Loaded), Script.Call(FindOrDeclareNative(USoundManager::StaticClass(), TEXT("LoadSound")),
 	                                       {Script.Str(*Path), Script.Var(Sound), Script.None()}));
 	ScriptRun Run(USoundManager::StaticClass()->GetDefaultObject(), Script.Finish());
-	const auto TimeLoadSound = [&](INT& Bytes)
+	INT ImageBytes = 0;
+	const auto LoadSound = [&]
 	{
 		const Clock::time_point Start = Clock::now();
 		Run.Execute();
 		const double Seconds = SecondsSince(Start);
 		USound* Made = (USound*)Run.Get<UObject*>(Sound);
-		Bytes = Run.Get<UBOOL>(Loaded) && Made ? Made->GetData().Num() : -1;
+		ImageBytes = Run.Get<UBOOL>(Loaded) && Made ? Made->GetData().Num() : -1;
 		// The sounds of earlier iterations would pile up otherwise.
 		delete Made;
 		Run.Get<UObject*>(Sound) = nullptr;
@@ -109,43 +112,22 @@ void BM_LoadSoundBesideMpg123(benchmark::State& State)
 	};
 
 	Mpg123Decode Baseline;
-	std::vector<double> Ratios, BaselineSeconds;
-	INT ImageBytes = 0;
 	size_t DecodedBytes = 0;
-	bool bLoadFirst = true;
+	const auto Decode = [&]
+	{
+		return Baseline.Run(DecodedBytes);
+	};
+	PairedRatios Pairs({"LoadSound", "mpg123"});
 	for (auto _ : State)
 	{
-		double Load = 0, Decode = 0;
-		if (bLoadFirst)
-		{
-			Load = TimeLoadSound(ImageBytes);
-			Decode = Baseline.Run(DecodedBytes);
-		}
-		else
-		{
-			Decode = Baseline.Run(DecodedBytes);
-			Load = TimeLoadSound(ImageBytes);
-		}
-		bLoadFirst = !bLoadFirst;
-		State.SetIterationTime(Load);
-		Ratios.push_back(Load / Decode);
-		BaselineSeconds.push_back(Decode);
+		State.SetIterationTime(Pairs.Time(LoadSound, Decode));
 		if (ImageBytes < 0)
 		{
 			State.SkipWithError("LoadSound failed");
 			return;
 		}
 	}
-	const auto Percentile = [](std::vector<double> Values, double Fraction)
-	{
-		std::sort(Values.begin(), Values.end());
-		return Values[size_t(Fraction * double(Values.size() - 1) + 0.5)];
-	};
-	State.counters["ratio_median"] = Percentile(Ratios, 0.5);
-	State.counters["ratio_p10"] = Percentile(Ratios, 0.1);
-	State.counters["ratio_p90"] = Percentile(Ratios, 0.9);
-	State.counters["mpg123_ms"] = 1000 * Percentile(BaselineSeconds, 0.5);
-	State.counters["pairs"] = double(Ratios.size());
+	Pairs.Report(State, {{"LoadSound", "mpg123"}});
 	// The image holds what libmpg123 gives, within the frames the converter leaves.
 	State.counters["image_bytes"] = double(ImageBytes);
 	State.counters["mpg123_bytes"] = double(DecodedBytes);
@@ -156,11 +138,9 @@ BENCHMARK(BM_LoadSoundBesideMpg123)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int ArgCount, char** Args)
 {
-	if (!AttachLinkedModule() || !WriteBenchFile())
+	if (!WriteBenchFile())
 		std::abort();
-	benchmark::Initialize(&ArgCount, Args);
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
+	const int Result = RunLinkedBenchmarks(ArgCount, Args);
 	std::remove(BenchFilePath().c_str());
-	return 0;
+	return Result;
 }
