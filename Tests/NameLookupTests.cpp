@@ -45,3 +45,17 @@ TEST(NameLookup, ABufferReusedForOtherTextGivesThatTextsName)
 			EXPECT_TRUE(Made.IsNone()) << Case.Name;
 	}
 }
+
+TEST(NameLookup, TextLongerThanANameFindsTheNameItMade)
+{
+	const std::u16string Long = u"LookupLongText" + std::u16string(100, u'x');
+	const FName Made(Long.c_str(), FNAME_Add);
+	const std::u16string Stored(*Made);
+	EXPECT_EQ(Stored, Long.substr(0, NAME_SIZE - 1));
+	const INT Count = FName::Names.Num();
+	// Other buffers, so that no lookup is served by the one before.
+	EXPECT_EQ(FName(std::u16string(Long).c_str(), FNAME_Add), Made);
+	EXPECT_EQ(FName((Long + u"yz").c_str(), FNAME_Find), Made);
+	EXPECT_EQ(FName(Stored.c_str(), FNAME_Find), Made);
+	EXPECT_EQ(FName::Names.Num(), Count) << "looking the text up again adds no entry";
+}

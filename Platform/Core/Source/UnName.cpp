@@ -118,12 +118,13 @@ static FNameEntry* AllocateNameEntry(size_t Bytes)
 }
 
 // An entry holds its text and terminator and no more, as the engine's do: its
-// Name is read up to the terminator, never as a whole array. Slot is where
-// FindNameSlot found no entry of this text.
+// Name is read up to the terminator, never as a whole array. Text is at most
+// NAME_SIZE - 1 units (CutToNameSize); Slot is where FindNameSlot found no entry
+// of it.
 static INT AddNameEntry(const TCHAR* Text, DWORD Hash, DWORD Flags, size_t Slot)
 {
 	INT Length = 0;
-	while (Text[Length] && Length < NAME_SIZE - 1)
+	while (Text[Length])
 		Length++;
 	FNameEntry* Entry = AllocateNameEntry(offsetof(FNameEntry, Name) + (Length + 1) * sizeof(TCHAR));
 	std::memcpy(Entry->Name, Text, Length * sizeof(TCHAR));
@@ -166,22 +167,39 @@ static FNameLookup& RecentLookup(const TCHAR* Text)
 	return RecentLookups[(Address ^ (Address >> 6)) & 63];
 }
 
+// A name holds at most NAME_SIZE - 1 units: longer text is taken as its first
+// NAME_SIZE - 1, copied into Cut, so that it is hashed and compared as the name it
+// makes and finds that one entry every time.
+static const TCHAR* CutToNameSize(const TCHAR* Text, TCHAR (&Cut)[NAME_SIZE])
+{
+	INT Length = 0;
+	while (Text[Length] && Length < NAME_SIZE - 1)
+		Length++;
+	if (!Text[Length])
+		return Text;
+	std::memcpy(Cut, Text, Length * sizeof(TCHAR));
+	Cut[Length] = 0;
+	return Cut;
+}
+
 // The full lookup by the text's hash; adds the text unless FindType is FNAME_Find.
 __attribute__((noinline)) static INT LookupName(const TCHAR* Text, EFindName FindType, FNameLookup& Recent)
 {
 	// Without a name table (entry 0 is made at start-up) no name can be made.
 	if (!*Text || FName::Names.Num() == 0)
 		return NAME_None;
-	const DWORD Hash = HashName(Text);
-	const size_t Slot = FindNameSlot(Text, Hash);
+	TCHAR Cut[NAME_SIZE];
+	const TCHAR* Key = CutToNameSize(Text, Cut);
+	const DWORD Hash = HashName(Key);
+	const size_t Slot = FindNameSlot(Key, Hash);
 	INT Index = NameSlots[Slot].Index;
 	// "None" in any case is entry 0, found here unless that entry is gone; it is
 	// never added again.
 	if (Index == INDEX_NONE)
 	{
-		if (FindType == FNAME_Find || SameName(Text, TEXT("None")))
+		if (FindType == FNAME_Find || SameName(Key, TEXT("None")))
 			return NAME_None;
-		Index = AddNameEntry(Text, Hash, FindType == FNAME_Intrinsic ? 1 : 0, Slot);
+		Index = AddNameEntry(Key, Hash, FindType == FNAME_Intrinsic ? 1 : 0, Slot);
 	}
 	Recent = FNameLookup{Text, FName::Names.GetTypedData()[Index]};
 	return Index;
