@@ -2,9 +2,12 @@
 // hash for a buffer seen before must still read what the buffer holds now.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "Core.h"
+#include "FreshProcess.h"
+#include "MallocFront.h"
 
 TEST(NameLookup, ABufferReusedForOtherTextGivesThatTextsName)
 {
@@ -58,4 +61,38 @@ TEST(NameLookup, TextLongerThanANameFindsTheNameItMade)
 	EXPECT_EQ(FName((Long + u"yz").c_str(), FNAME_Find), Made);
 	EXPECT_EQ(FName(Stored.c_str(), FNAME_Find), Made);
 	EXPECT_EQ(FName::Names.Num(), Count) << "looking the text up again adds no entry";
+}
+
+TEST(NameLookup, MemoryRunningOutAsTheHashGrowsAddsNoEntry)
+{
+	// In a process of its own: the names made on the way stay in the name table.
+	InFreshProcess(
+	        []
+	        {
+		        // The hash's table is the one module block of a power of two from 16 KiB up
+		        // that names ask for; the entries come in 256 KiB blocks.
+		        RefusingMalloc Refusing(
+		                [](DWORD Count, const TCHAR* Tag) {
+			                return IsModuleBlock(Tag) && Count >= 16384 && Count != 256 * 1024 &&
+			                       (Count & (Count - 1)) == 0;
+		                });
+		        for (INT Made = 0; Made < (1 << 22); Made++)
+		        {
+			        std::u16string Text = u"HashGrowth";
+			        for (char Digit : std::to_string(Made))
+				        Text += char16_t(Digit);
+			        const INT Count = FName::Names.Num();
+			        try
+			        {
+				        FName(Text.c_str(), FNAME_Add);
+			        }
+			        catch (const std::bad_alloc&)
+			        {
+				        EXPECT_EQ(FName::Names.Num(), Count);
+				        EXPECT_TRUE(FName(Text.c_str(), FNAME_Find).IsNone());
+				        return;
+			        }
+		        }
+		        ADD_FAILURE() << "the hash never grew";
+	        });
 }

@@ -123,6 +123,13 @@ static FNameEntry* AllocateNameEntry(size_t Bytes)
 // of it.
 static INT AddNameEntry(const TCHAR* Text, DWORD Hash, DWORD Flags, size_t Slot)
 {
+	// The hash grows first, so that memory running out there leaves no entry without
+	// its slot; the slot found stays free only while the hash need not grow.
+	if (size_t(NameSlotCount + 1) * 2 > NameSlotMask + 1)
+	{
+		GrowNameSlots();
+		Slot = FindNameSlot(Text, Hash);
+	}
 	INT Length = 0;
 	while (Text[Length])
 		Length++;
@@ -132,12 +139,6 @@ static INT AddNameEntry(const TCHAR* Text, DWORD Hash, DWORD Flags, size_t Slot)
 	Entry->Flags = Flags;
 	Entry->HashNext = nullptr;
 	Entry->Index = FName::Names.AddItem(Entry);
-	// The slot found stays free only while the table need not grow.
-	if (size_t(NameSlotCount + 1) * 2 > NameSlotMask + 1)
-	{
-		GrowNameSlots();
-		Slot = FindNameSlot(Text, Hash);
-	}
 	NameSlots[Slot] = FNameSlot{Hash, Entry->Index};
 	NameSlotCount++;
 	return Entry->Index;
